@@ -7,12 +7,13 @@
 #include <string>
 
 #include "capture_model.h"
+#include "format/capture_format.h"
 #include "html_page.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: irprobe-report CAPTURE_DIR [REPORT_TXT] [-o report.html]\n");
+  std::fprintf(stderr, "usage: irprobe-report CAPTURE_DIR [REPORT_TXT] [-o report.html]\n       irprobe-report --describe-formats\n");
   return 2;
 }
 
@@ -24,6 +25,10 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--describe-formats") == 0) {
+    capfmt::describeFormatsJson([](const char* text, size_t len, void*) { std::fwrite(text, 1, len, stdout); }, nullptr);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   std::string positional[2];
   int count = 0;
   std::string output;

@@ -1,0 +1,233 @@
+// The capture format: every fact about what irprobe writes that a reader of
+// a capture needs. The per-pair file kinds (order, size rule, element type,
+// when they are written), the named fields of the word records, the pair
+// file name, the display/sensor geometry rule, the twelve sample points and
+// the console lines that readers parse. The tool's dump steps write through
+// these tables, irprobe-report reads through them, the tests check both
+// against them, and `irprobe-report --describe-formats` prints them as JSON
+// for readers in other languages.
+//
+// Plain data and free functions only; no allocation, no I/O, so the tool
+// and the report (and both toolchains) can share it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace capfmt {
+
+// ---- Element types -------------------------------------------------------
+
+enum class Elem : uint8_t { U8, U16, S16, U32, S32, F32, F64 };
+
+// "u8", "u16", "s16", "u32", "s32", "f32", "f64".
+const char* elemName(Elem e);
+size_t elemBytes(Elem e);
+// Parses a name as elemName gives it; false when unknown.
+bool elemFromName(const char* name, Elem& out);
+
+// ---- Geometry ------------------------------------------------------------
+
+constexpr int32_t kMaxDisplaySide = 1000;  // a header side beyond this is not believed
+constexpr int32_t kFallbackDispW = 160;
+constexpr int32_t kFallbackDispH = 120;
+constexpr size_t kHeaderWidthOffset = 4;   // i32 in the frame header (and the .hdr file)
+constexpr size_t kHeaderHeightOffset = 8;  // i32 in the frame header (and the .hdr file)
+
+struct Geometry {
+  int32_t dispW, dispH, sensW, sensH;
+};
+
+// A header size of 1..1000 each way is taken as it is; anything else gives
+// 160 x 120. The sensor is the display halved (remainder dropped).
+Geometry settleGeometry(int32_t headerW, int32_t headerH);
+
+// Byte counts of the geometry, formed in 64 bits (a side is at most 1000,
+// so none of them can overflow).
+uint64_t displayPixels(const Geometry& g);  // dispW * dispH
+uint64_t sensorPixels(const Geometry& g);   // sensW * sensH
+uint64_t rawFrameBytes(const Geometry& g);  // sensor pixels * 2
+uint64_t sensorMapBytes(const Geometry& g); // sensor pixels * 4
+
+// ---- The nsegs-dependent sizes -------------------------------------------
+
+constexpr uint32_t kSegmentBytes = 76800;      // gain bytes per segment
+constexpr uint32_t kThrCap = 4096;             // the thr file never exceeds this
+constexpr uint32_t kGainMaxBytes = 0x1800000;  // no gain file beyond this length ...
+constexpr uint32_t kGainMaxSegs = 512;         // ... or this many segments
+
+// min(2 * nsegs, 4096), the doubling in 32 bits (it wraps for nsegs >= 2^31,
+// as the tool has always computed it).
+uint32_t thrBytes(uint32_t nsegs);
+// nsegs * 76800 in 32-bit arithmetic (wraps above nsegs 55924): the value the
+// table_bytes line prints and the length of the gain file.
+uint32_t tableBytes(uint32_t nsegs);
+// Whether the gain file is written: table_bytes <= 0x1800000 and nsegs <= 512.
+bool gainFileWritten(uint32_t nsegs);
+
+// ---- Pair file names -----------------------------------------------------
+
+constexpr const char* kPairNameFormat = "pair_%03d";
+constexpr size_t kPairNameCap = 32;  // "pair_" + an int + '\0' always fits
+
+// Writes "pair_%03d" into buf (cap >= kPairNameCap); returns buf.
+char* pairName(char* buf, size_t cap, int32_t index);
+// Writes "pair_%03d.<ext>" into buf; false when it does not fit.
+bool pairFileName(char* buf, size_t cap, int32_t index, const char* ext);
+// Parses "pair_NNN.ext": NNN exactly as "%03d" writes a non-negative index
+// below 10^9, ext one of the file kinds. On success sets index and kind.
+struct FileKind;
+bool parsePairFileName(const char* name, int32_t& index, const FileKind*& kind);
+
+// ---- Word records: named fields ------------------------------------------
+
+struct Field {
+  const char* name;  // as the README's output reference names it
+  uint32_t offset;   // byte offset in the file
+  Elem type;
+  uint32_t count;    // 1 for a scalar, else the number of consecutive elements
+};
+
+// ---- File kinds ----------------------------------------------------------
+
+// How a file's full size follows from the capture.
+enum class Size : uint8_t {
+  Fixed,      // `bytes`
+  Display,    // W * H
+  Display3,   // W * H * 3
+  Sensor16,   // sensor pixels * 2
+  Sensor32,   // sensor pixels * 4
+  Thr,        // thrBytes(nsegs)
+  Gain,       // tableBytes(nsegs)
+  Callback3,  // cbW * cbH * 3 of the last delegate image (the [n] line's cb=)
+};
+const char* sizeName(Size s);
+
+// How an array reader should shape a file.
+enum class Shape : uint8_t {
+  Flat,      // one dimension
+  Record,    // named fields (the word records)
+  Display,   // (H, W)
+  Display3,  // (H, W, 3)
+  Sensor,    // (sensH, sensW)
+  Callback3, // (cbH, cbW, 3)
+};
+const char* shapeName(Shape s);
+
+// When a pair writes the file.
+enum class When : uint8_t {
+  Always,
+  GainWritten,      // gainFileWritten(nsegs)
+  RefpSet,          // refp (device 0x41ef0, from the snapshot) non-null
+  SlotSet,          // that ptrs418x slot non-null
+  SmoSet,           // the smo record pointer and its +0x10 / +0x18 pointer non-null
+  PointerSet,       // the device pointer named in `content` non-null
+  StreamRecord,     // the channel-table entry readable and non-null
+  TempData,         // MAG_GetTemperatureData_Raw bound and returned non-zero
+  ColourBar,        // MAG_GetOutputColorBardata bound, non-zero, data pointer set
+};
+const char* whenName(When w);
+
+struct FileKind {
+  const char* ext;       // without the dot
+  Size size;
+  uint32_t bytes;        // for Size::Fixed
+  Elem elem;             // the element type of the file's values
+  Shape shape;
+  When when;
+  // The file copies SDK memory directly and may legitimately hold only the
+  // readable prefix of its range (shorter than `size` gives).
+  bool prefixAllowed;
+  const Field* fields;   // named fields (Shape::Record and hdr/barinfo), else null
+  size_t fieldCount;
+  const char* content;   // one line for people
+};
+
+constexpr size_t kFileKindCount = 35;
+// In the order a pair writes them.
+extern const FileKind kFileKinds[kFileKindCount];
+
+// The kind of that extension (without the dot), or null.
+const FileKind* findFileKind(const char* ext);
+
+// What the size of a file is determined by, beyond the geometry.
+struct SizeInputs {
+  Geometry geo;
+  uint32_t nsegs = 1;            // for thr and gain
+  int32_t cbW = 0, cbH = 0;      // for cbrgb (the [n] line's cb=WxH)
+};
+// The full size of the file (what a pair with every byte readable writes).
+uint64_t fileBytes(const FileKind& kind, const SizeInputs& in);
+// The largest size a file of this kind can have in any capture (display
+// 1000 x 1000, nsegs at the gain limit, a full callback image); readers
+// never need to read more of a file than this.
+uint64_t maxFileBytes(const FileKind& kind);
+
+constexpr size_t kCallbackImageBytes = 230400;  // the delegate keeps at most 320 x 240 x 3
+
+// ---- Sample points -------------------------------------------------------
+
+struct SamplePoint {
+  int32_t x, y;  // display position; the raw value is read at (x / 2, y / 2)
+};
+constexpr size_t kSamplePointCount = 12;
+extern const SamplePoint kSamplePoints[kSamplePointCount];
+
+// ---- Console lines that readers parse --------------------------------------
+//
+// The tool prints these with its console formatter (%p: 16 lower-case hex
+// digits) and readers match them with matchLine, so a changed line breaks
+// both sides together.
+
+namespace line {
+constexpr const char* kCapturing = "capturing %d pairs (disp %dx%d, sensor %dx%d)...\n";
+constexpr const char* kTriggerFFCAddress = "TriggerFFC=%p\n";
+constexpr const char* kFfcOn = ">>> TriggerFFC(1)\n";
+constexpr const char* kFfcOff = ">>> TriggerFFC(0)\n";
+constexpr const char* kNuctab = "  nuctab th[0:4]=%d,%d,%d,%d g0[0:4]=%d,%d,%d,%d g1[0:4]=%d,%d,%d,%d\n";
+constexpr const char* kNsegsPointers = "  nsegs=%u thrp=%p gainp=%p\n";
+constexpr const char* kNsegsTable = "  nsegs=%u table_bytes=%u\n";
+constexpr const char* kPtrsHead = "  ptrs418x: ";
+constexpr const char* kPtrsSlot = "%d=%p ";
+constexpr const char* kCnt = "  cnt: e0=%u f10=%u globframe=%u ffcstate=%u\n";
+constexpr const char* kModes = "  modes: fd8=%u fdc=%u fe0=%u fe4=%u 11c=%u refp=%p f20p=%p\n";
+constexpr const char* kStream = "  stream: 2d78=%u 2d88=%u 2d8c=%u 2d90=%u 2d94=%u 2d98=%u\n";
+constexpr const char* kWindow =
+    "  window hi=%u lo=%u span=%u pixels=%u comp_off=%u shift=%u gain=%u sm=%u ref=%u\n";
+constexpr const char* kWin2 =
+    "  p47944=%u p47950=%u p47954=%u t_base=%u t_now=%u 41848=%u 41858=%u 41340=%u 41348=%u 41fe0=%u\n";
+constexpr const char* kF3c = "  f3c=%u 41840=%u 41554=%u 41558=%u 4155c=%u 41560=%u b64_0=%u b68_0=%u dev54=%u\n";
+constexpr const char* kBar = "  bar rc=%d data=%p info=%p\n";
+constexpr const char* kPair = "[%d] frames=%d fcnt=%u rc_rgb=%d rc_temp=%d cb=%dx%d\n";
+constexpr const char* kPoint =
+    "  pt(%3d,%3d) raw@(%3d,%3d)=%5u gray=%3u temp32=%10u tempRaw=%.2f tempArm=%.2f\n";
+constexpr const char* kFrameStats = "raw160: min=%u max=%u mean=%.1f   gray320: min=%u max=%u mean=%.1f\n";
+constexpr const char* kHistogramHead = "gray histogram (nonzero bins):\n";
+constexpr const char* kHistogramBin = "  %3d:%6u\n";
+constexpr const char* kScanHead = "struct scan:\n";
+constexpr const char* kDone = "done\n";
+}  // namespace line
+
+// One value matched from a line.
+struct LineValue {
+  char conv;      // 'd', 'u', 'p', 'f'
+  int64_t i;      // 'd' (fits int32) and 'u' (fits uint32)
+  uint64_t p;     // 'p'
+  double f;       // 'f' (also "nan")
+};
+
+// Matches a whole line (without its line end) against one of the formats
+// above: literal text must match exactly (the line end of the format is not
+// part of the match); a conversion with a width may be preceded by the
+// padding it prints. %d must fit a signed 32-bit value, %u an unsigned
+// 32-bit value, %p is exactly 16 hex digits; a value that does not fit is no
+// match (never wrapped). Writes at most `cap` values; returns the number of
+// conversions matched, or -1 when the line does not match.
+int matchLine(const char* format, const char* text, size_t textLen, LineValue* values, size_t cap);
+
+// The whole description as JSON (the output of --describe-formats), written
+// through `out(text, len, ctx)` in pieces.
+using WriteFn = void (*)(const char* text, size_t len, void* ctx);
+void describeFormatsJson(WriteFn out, void* ctx);
+
+}  // namespace capfmt
