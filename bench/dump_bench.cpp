@@ -16,11 +16,7 @@
 #include "capture/context.h"
 #include "driver/args.h"
 #include "driver/console.h"
-#include "dump/buffer_dump.h"
-#include "dump/correction_dump.h"
-#include "dump/image_dump.h"
-#include "dump/modes_dump.h"
-#include "dump/sample_points.h"
+#include "dump/pair_dump.h"
 #include "sdk/binding.h"
 #include "sdk/delegate.h"
 #include "sdk/sdkmem.h"
@@ -105,16 +101,12 @@ Setup& setup() {
   return s;
 }
 
-void dumpPair(Setup& s) {
+void dumpOnePair(Setup& s) {
   PairState pair;
+  capfmt::pairName(pair.base, sizeof pair.base, pair.index);
   pair.rc_rgb = 1;
   pair.rc_temp = 1;
-  dumpCorrectionState(s.ctx, pair);
-  dumpBuffersAndCounters(s.ctx, pair);
-  dumpModesAndStream(s.ctx, pair);
-  dumpImages(s.api, s.ctx, pair);
-  readSamplePoints(s.api.ReadTemperatureAtPoint, s.ctx.gray, s.ctx.raw, s.ctx.temp, s.ctx.dispW, s.ctx.dispH,
-                   s.ctx.sensW, s.ctx.sensH, pair.rc_temp);
+  dumpPair(s.api, s.ctx, pair);
   flushReport();
 }
 
@@ -138,7 +130,7 @@ struct QuietStdout {
 void BM_PairDump(benchmark::State& state) {
   Setup& s = setup();
   QuietStdout quiet;
-  for (auto _ : state) dumpPair(s);
+  for (auto _ : state) dumpOnePair(s);
   size_t bytes = 0;
   for (const auto& f : std::filesystem::directory_iterator(s.dumpDir)) bytes += f.file_size();
   state.counters["files"] = static_cast<double>(std::distance(std::filesystem::directory_iterator(s.dumpDir), {}));
@@ -152,7 +144,7 @@ void BM_StdioFloor(benchmark::State& state) {
   Setup& s = setup();
   if (s.written.empty()) {
     QuietStdout quiet;
-    dumpPair(s);
+    dumpOnePair(s);
     for (const auto& f : std::filesystem::directory_iterator(s.dumpDir))
       s.written.emplace_back(s.floorDir + "/" + f.path().filename().string(), f.file_size());
   }

@@ -3,6 +3,7 @@
 #include "analysis/frame_stats.h"
 
 #include "driver/console.h"
+#include "format/capture_format.h"
 
 void printFrameStatistics(const uint16_t* raw, int32_t S, const unsigned char* gray, int64_t P) {
   uint32_t hist[256] = {};
@@ -29,12 +30,11 @@ void printFrameStatistics(const uint16_t* raw, int32_t S, const unsigned char* g
   // 0/0 gives NaN when there are no sensor pixels; report() prints it "nan".
   double rawMean = static_cast<double>(rawSum) / static_cast<double>(S);
   double grayMean = static_cast<double>(graySum) / static_cast<double>(P);
-  report("raw160: min=%u max=%u mean=%.1f   gray320: min=%u max=%u mean=%.1f\n", rawMin, rawMax, rawMean, grayMin,
-         grayMax, grayMean);
+  report(capfmt::line::kFrameStats, rawMin, rawMax, rawMean, grayMin, grayMax, grayMean);
 
-  report("gray histogram (nonzero bins):\n");
+  report(capfmt::line::kHistogramHead);
   for (int bin = 0; bin < 256; ++bin) {
-    if (hist[bin] != 0) report("  %3d:%6u\n", bin, hist[bin]);
+    if (hist[bin] != 0) report(capfmt::line::kHistogramBin, bin, hist[bin]);
   }
   flushReport();
 }

@@ -15,11 +15,9 @@ constexpr size_t kScanBytes = kScanEnd - kScanFirst;
 // LUT windows in the range: 0x100, 0x110, ..., 0x1fbf0.
 constexpr size_t kLutWindows = (0x1fbf0 - kScanFirst) / 16 + 1;
 
-// The whole scan (heading, four passes, flush) over a copy of the range:
-// bytes[0] is device offset kScanFirst, and only the first `readable` bytes
-// (at most kScanBytes) hold the record; offsets reaching past them are skipped.
-void scanRecordBytes(const unsigned char* bytes, size_t readable);
-// The LUT pass alone, over the same kind of copy.
+// The LUT pass over a copy of the range: bytes[0] is device offset
+// kScanFirst, and only the first `readable` bytes (at most kScanBytes) hold
+// the record; windows reaching past them are skipped.
 void scanLutWindows(const unsigned char* bytes, size_t readable);
 // Minimum and maximum of each of `windows` (at most kLutWindows) 1024-byte
 // windows that start 16 bytes apart at p (p must hold 16 * (windows - 1) +

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/capture_format.h"
+
 struct CaptureContext {
   int32_t channel = 0;
   const unsigned char* graybuf = nullptr;  // the SDK's display gray image
@@ -40,11 +42,13 @@ struct StateSnapshot {
   uint32_t f3c, w41840, w41554, w41558, w4155c, w41560, b64_0, b68_0, dev54;
 };
 
-// One pair's values, handed from the capture loop through the dump steps.
+// One pair's values. The capture loop owns them: it sets the index and the
+// name, acquisition sets the two results, and dumpPair reads the snapshot
+// before the first file; the dump steps only read them.
 struct PairState {
   int32_t index = 0;
+  char base[capfmt::kPairNameCap] = {};  // "pair_%03d", the name every file of the pair starts with
   int32_t rc_rgb = 0;
   int32_t rc_temp = 0;
-  char base[64] = {};  // "pair_%03d"
   StateSnapshot snap = {};
 };

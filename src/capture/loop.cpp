@@ -1,15 +1,12 @@
 // The capture loop: per pair the flat-field-correction switch where due, the
-// wait for a fresh frame, the acquisition into the tool's own buffers and the
-// dump steps in their fixed order.
+// wait for a fresh frame, the acquisition into the tool's own buffers and
+// the pair's dump.
 #include "capture/loop.h"
 
 #include "capture/frame_wait.h"
 #include "driver/console.h"
-#include "dump/buffer_dump.h"
-#include "dump/correction_dump.h"
-#include "dump/image_dump.h"
-#include "dump/modes_dump.h"
-#include "dump/sample_points.h"
+#include "dump/pair_dump.h"
+#include "format/capture_format.h"
 #include "platform/platform.h"
 #include "sdk/delegate.h"
 #include "sdk/sdkmem.h"
@@ -21,11 +18,15 @@ bool ffcOffAt(int32_t i, int32_t pairs) {
 
 namespace {
 
+constexpr uint32_t kFfcPauseMs = 1500;  // after each MAG_TriggerFFC, for the shutter to settle
+constexpr uint32_t kSettleMs = 2;       // after a fresh frame, before the copies
+constexpr uint32_t kPairGapMs = 100;    // after each pair's report
+
 void triggerFFC(const SdkApi& api, CaptureContext& ctx, int on) {
-  report(on ? ">>> TriggerFFC(1)\n" : ">>> TriggerFFC(0)\n");
+  report(on ? capfmt::line::kFfcOn : capfmt::line::kFfcOff);
   flushReport();
   api.MAG_TriggerFFC(ctx.channel, on);
-  plat::sleepMs(1500);
+  plat::sleepMs(kFfcPauseMs);
   ctx.lastFrames = frameCount();
 }
 
@@ -35,7 +36,7 @@ void acquire(const SdkApi& api, const CaptureContext& ctx, PairState& pair) {
   copyFrom(reinterpret_cast<uintptr_t>(ctx.graybuf), ctx.gray, static_cast<size_t>(ctx.dispPixels));
   pair.rc_rgb = api.MAG_GetOutputBMPdataRGB24(ctx.channel, ctx.rgb, static_cast<int>(ctx.dispPixels * 3), 1);
   if (uintptr_t rawp = devPtr(ctx.dev, dev::kRawp)) copyFrom(rawp, ctx.raw, ctx.rawBytes);
-  copyFrom(ctx.header + 40, ctx.pal, 1024);
+  copyFrom(ctx.header + hdr::kColourTable, ctx.pal, capfmt::kFileKinds[capfmt::kPal].bytes);
   pair.rc_temp = 0;
   if (api.MAG_GetTemperatureData_Raw)
     pair.rc_temp = api.MAG_GetTemperatureData_Raw(ctx.channel, ctx.temp, static_cast<int>(ctx.mapBytes), 1);
@@ -46,7 +47,6 @@ void acquire(const SdkApi& api, const CaptureContext& ctx, PairState& pair) {
 void runCapture(const SdkApi& api, CaptureContext& ctx) {
   if (ctx.pairs < 1) return;
   ctx.channelEntry = channelEntry(ctx.coreBase, ctx.channel);
-  PairState pair;
   for (int32_t i = 0; i < ctx.pairs; ++i) {
     if (api.MAG_TriggerFFC) {
       if (ffcOnAt(i, ctx.pairs)) triggerFFC(api, ctx, 1);
@@ -54,20 +54,15 @@ void runCapture(const SdkApi& api, CaptureContext& ctx) {
     }
     waitForFrame(ctx.lastFrames);
     ctx.lastFrames = frameCount();
-    plat::sleepMs(2);
+    plat::sleepMs(kSettleMs);
 
-    pair = PairState{};
+    PairState pair;
     pair.index = i;
+    capfmt::pairName(pair.base, sizeof pair.base, i);
     acquire(api, ctx, pair);
-
-    dumpCorrectionState(ctx, pair);
-    dumpBuffersAndCounters(ctx, pair);
-    dumpModesAndStream(ctx, pair);
-    dumpImages(api, ctx, pair);
-    readSamplePoints(api.ReadTemperatureAtPoint, ctx.gray, ctx.raw, ctx.temp, ctx.dispW, ctx.dispH, ctx.sensW,
-                     ctx.sensH, pair.rc_temp);
+    dumpPair(api, ctx, pair);
 
     flushReport();
-    plat::sleepMs(100);
+    plat::sleepMs(kPairGapMs);
   }
 }

@@ -5,13 +5,16 @@
 
 #include <cstdlib>
 
-#include "capture/geometry.h"
 #include "driver/console.h"
+#include "format/capture_format.h"
 #include "platform/platform.h"
 #include "sdk/delegate.h"
 #include "sdk/sdkmem.h"
 
 namespace {
+
+constexpr int kChannels = 8;        // channels 0..7 are asked for an image
+constexpr uint32_t kStartResultMask = 0xff;
 
 // Zero-filled allocation that is never released; null on failure.
 void* allocBuffer(size_t bytes) { return calloc(bytes ? bytes : 1, 1); }
@@ -29,8 +32,10 @@ int startCamera(SdkApi& api, const RunSettings& settings, CaptureContext& ctx) {
 
   report("Start()...\n");
   flushReport();
-  int started = api.Start();
-  report("Start=%d\n", started & 0xff);
+  // Start's result is a one-byte flag: only the low byte of the returned
+  // register is defined (a result of 0x1ff prints 255).
+  const int started = api.Start();
+  report("Start=%d\n", static_cast<int>(static_cast<uint32_t>(started) & kStartResultMask));
   flushReport();
 
   report("warming %d ms...\n", settings.warmup_ms);
@@ -41,7 +46,7 @@ int startCamera(SdkApi& api, const RunSettings& settings, CaptureContext& ctx) {
   const unsigned char* gray = nullptr;
   const void* header = nullptr;
   int selected = -1;
-  for (int ch = 0; ch < 8; ++ch) {
+  for (int ch = 0; ch < kChannels; ++ch) {
     int rc = api.MAG_GetOutputBMPdata(ch, &gray, &header);
     report("chan %d: rc=%d gray=%p hdr=%p\n", ch, rc, static_cast<const void*>(gray), header);
     if (rc != 0 && gray && header) {
@@ -69,22 +74,23 @@ int startCamera(SdkApi& api, const RunSettings& settings, CaptureContext& ctx) {
   for (uint32_t off = dev::kWordsFirst; off <= dev::kWordsLast; off += 8)
     report("  dev+0x%03x = %p\n", off, reinterpret_cast<void*>(devPtr(ctx.dev, off)));
 
-  const Geometry g = settleGeometry(headerW, headerH);
+  // Each side is at most 1000, so none of these products can overflow.
+  const capfmt::Geometry g = capfmt::settleGeometry(headerW, headerH);
   ctx.dispW = g.dispW;
   ctx.dispH = g.dispH;
   ctx.sensW = g.sensW;
   ctx.sensH = g.sensH;
-  ctx.dispPixels = int64_t{g.dispW} * g.dispH;
-  ctx.sensPixels = g.sensW * g.sensH;
-  ctx.rawBytes = static_cast<size_t>(ctx.sensPixels) * 2;
-  ctx.mapBytes = static_cast<size_t>(ctx.sensPixels) * 4;
-  report("capturing %d pairs (disp %dx%d, sensor %dx%d)...\n", settings.pairs, g.dispW, g.dispH, g.sensW, g.sensH);
+  ctx.dispPixels = static_cast<int64_t>(capfmt::displayPixels(g));
+  ctx.sensPixels = static_cast<int32_t>(capfmt::sensorPixels(g));
+  ctx.rawBytes = static_cast<size_t>(capfmt::rawFrameBytes(g));
+  ctx.mapBytes = static_cast<size_t>(capfmt::sensorMapBytes(g));
+  report(capfmt::line::kCapturing, settings.pairs, g.dispW, g.dispH, g.sensW, g.sensH);
   flushReport();
 
   const size_t pixels = static_cast<size_t>(ctx.dispPixels);
   ctx.rgb = static_cast<unsigned char*>(allocBuffer(pixels * 3));
   ctx.raw = static_cast<uint16_t*>(allocBuffer(ctx.rawBytes));
-  ctx.pal = static_cast<unsigned char*>(allocBuffer(1024));
+  ctx.pal = static_cast<unsigned char*>(allocBuffer(capfmt::kFileKinds[capfmt::kPal].bytes));
   ctx.temp = static_cast<uint32_t*>(allocBuffer(pixels * 4));
   ctx.gray = static_cast<unsigned char*>(allocBuffer(pixels));
   if (!ctx.rgb || !ctx.raw || !ctx.pal || !ctx.temp || !ctx.gray) {

@@ -4,11 +4,8 @@
 
 #include "capture/context.h"
 #include "driver/args.h"
+#include "driver/exit_codes.h"
 #include "sdk/binding.h"
-
-// Exit codes beyond the SDK binding's.
-constexpr int kExitNoChannel = 3;
-constexpr int kExitNoMemory = 4;
 
 // Fills ctx and returns 0, or returns kExitNoChannel after "no channel" and
 // Stop, or kExitNoMemory when a capture buffer cannot be allocated.

@@ -9,8 +9,10 @@
 #include "capture/context.h"
 #include "capture/loop.h"
 #include "capture/startup.h"
+#include "format/capture_format.h"
 #include "driver/args.h"
 #include "driver/console.h"
+#include "driver/exit_codes.h"
 #include "sdk/binding.h"
 
 int runTool(int argc, char** argv) {
@@ -31,6 +33,6 @@ int runTool(int argc, char** argv) {
   printFrameStatistics(ctx.raw, ctx.sensPixels, ctx.gray, ctx.dispPixels);
   scanDeviceRecord(ctx.dev);
   stopCamera(api);
-  report("done\n");
-  return 0;
+  report(capfmt::line::kDone);
+  return kExitDone;
 }

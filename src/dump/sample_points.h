@@ -1,17 +1,13 @@
-// Sample-point readout: twelve fixed display positions, one line each.
+// Sample-point readout: the twelve fixed display positions of the capture
+// format (capfmt::kSamplePoints), one line each.
 #pragma once
 
-#include <cstdint>
-
-struct SamplePoint {
-  int32_t x, y;
-};
-extern const SamplePoint kSamplePoints[12];
+#include "capture/context.h"
 
 using ReadTemperatureFn = int (*)(int x, int y, void* result64);
 
-// Prints the twelve lines. A point whose index would leave a buffer reads 0
-// for that buffer; its line is still printed.
-void readSamplePoints(ReadTemperatureFn readTemperature, const unsigned char* gray, const uint16_t* raw,
-                      const uint32_t* temp, int32_t dispW, int32_t dispH, int32_t sensW, int32_t sensH,
-                      int32_t rc_temp);
+// Prints the twelve lines from the context's gray, raw and temperature
+// buffers (the temperature only when pair.rc_temp is non-zero). A point whose
+// index would leave a buffer reads 0 for that buffer; its line is still
+// printed.
+void readSamplePoints(ReadTemperatureFn readTemperature, const CaptureContext& ctx, const PairState& pair);

@@ -47,14 +47,20 @@ void saveSdk(const char* name, uintptr_t addr, uint64_t len) {
   fclose(f);
 }
 
-void savePairFile(const char* base, const char* ext, const void* buf, uint64_t len) {
-  char name[128];
-  formatText(name, sizeof name, "%s%s", base, ext);
+namespace {
+
+constexpr size_t kFileNameCap = 64;  // "pair_" + an index + "." + the longest extension
+
+}  // namespace
+
+void savePairFile(const char* base, capfmt::Kind kind, const void* buf, uint64_t len) {
+  char name[kFileNameCap];
+  formatText(name, sizeof name, "%s.%s", base, capfmt::kFileKinds[kind].ext);
   save(name, buf, len);
 }
 
-void savePairFileSdk(const char* base, const char* ext, uintptr_t addr, uint64_t len) {
-  char name[128];
-  formatText(name, sizeof name, "%s%s", base, ext);
+void savePairFileSdk(const char* base, capfmt::Kind kind, uintptr_t addr, uint64_t len) {
+  char name[kFileNameCap];
+  formatText(name, sizeof name, "%s.%s", base, capfmt::kFileKinds[kind].ext);
   saveSdk(name, addr, len);
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/capture_format.h"
+
 // Writes len bytes of buf to "<g_dir><sep><name>" (mode "wb"). A path that
 // does not fit its 512-byte buffer, or a file that cannot be opened, is
 // skipped silently.
@@ -15,6 +17,6 @@ void save(const char* name, const void* buf, uint64_t len);
 // fixed scratch buffer, so SDK memory is never touched directly.
 void saveSdk(const char* name, uintptr_t addr, uint64_t len);
 
-// save and saveSdk for the pair file "<base><ext>" (ext with its dot).
-void savePairFile(const char* base, const char* ext, const void* buf, uint64_t len);
-void savePairFileSdk(const char* base, const char* ext, uintptr_t addr, uint64_t len);
+// save and saveSdk for the pair's file of that kind, "<base>.<ext>".
+void savePairFile(const char* base, capfmt::Kind kind, const void* buf, uint64_t len);
+void savePairFileSdk(const char* base, capfmt::Kind kind, uintptr_t addr, uint64_t len);

@@ -146,43 +146,43 @@ struct FileKind {
 constexpr size_t kFileKindCount = 35;
 
 
-inline constexpr Field kWinFields[] = {{"hi", 0, Elem::U32, 1},       {"lo", 4, Elem::U32, 1},
+inline constexpr Field kWinRecord[] = {{"hi", 0, Elem::U32, 1},       {"lo", 4, Elem::U32, 1},
                                 {"pixels", 8, Elem::U32, 1},   {"comp_off", 12, Elem::U32, 1},
                                 {"shift", 16, Elem::U32, 1},   {"gain", 20, Elem::U32, 1},
                                 {"sm", 24, Elem::U32, 1},      {"ref", 28, Elem::U32, 1}};
-inline constexpr Field kWin2Fields[] = {
+inline constexpr Field kWin2Record[] = {
     {"p47944", 0, Elem::U32, 1},  {"p47950", 4, Elem::U32, 1},    {"p47954", 8, Elem::U32, 1},
     {"t_base", 12, Elem::U32, 1}, {"t_now", 16, Elem::U32, 1},    {"41848", 20, Elem::U32, 1},
     {"41858", 24, Elem::U32, 1},  {"41340", 28, Elem::U32, 1},    {"41348", 32, Elem::U32, 1},
     {"41fe0", 36, Elem::U32, 1},  {"comp_off", 40, Elem::U32, 1}, {"shift", 44, Elem::U32, 1},
     {"gain", 48, Elem::U32, 1},   {"sm", 52, Elem::U32, 1}};
-inline constexpr Field kNuctabFields[] = {{"th", 0, Elem::U16, 16}, {"g0", 32, Elem::U16, 16}, {"g1", 64, Elem::U16, 16}};
-inline constexpr Field kCntFields[] = {{"e0", 0, Elem::U32, 1},
+inline constexpr Field kNuctabRecord[] = {{"th", 0, Elem::U16, 16}, {"g0", 32, Elem::U16, 16}, {"g1", 64, Elem::U16, 16}};
+inline constexpr Field kCntRecord[] = {{"e0", 0, Elem::U32, 1},
                                 {"f10", 4, Elem::U32, 1},
                                 {"globframe", 8, Elem::U32, 1},
                                 {"ffcstate", 12, Elem::U32, 1}};
 // The sixth word repeats device 0x41fdc: the record keeps the layout the
 // modes file has always had.
-inline constexpr Field kModesFields[] = {{"fd8", 0, Elem::U32, 1},  {"fdc", 4, Elem::U32, 1},   {"fe0", 8, Elem::U32, 1},
+inline constexpr Field kModesRecord[] = {{"fd8", 0, Elem::U32, 1},  {"fdc", 4, Elem::U32, 1},   {"fe0", 8, Elem::U32, 1},
                                   {"fe4", 12, Elem::U32, 1}, {"fdc2", 16, Elem::U32, 1}, {"11c", 20, Elem::U32, 1}};
-inline constexpr Field kStreamFields[] = {{"2d78", 0, Elem::U32, 1},  {"2d88", 4, Elem::U32, 1},  {"2d8c", 8, Elem::U32, 1},
+inline constexpr Field kStreamRecord[] = {{"2d78", 0, Elem::U32, 1},  {"2d88", 4, Elem::U32, 1},  {"2d8c", 8, Elem::U32, 1},
                                    {"2d90", 12, Elem::U32, 1}, {"2d94", 16, Elem::U32, 1}, {"2d98", 20, Elem::U32, 1}};
 // The frame header: a 40-byte bitmap information header, then colour entries.
-inline constexpr Field kHdrFields[] = {
+inline constexpr Field kHdrRecord[] = {
     {"size", 0, Elem::U32, 1},        {"width", 4, Elem::S32, 1},     {"height", 8, Elem::S32, 1},
     {"planes", 12, Elem::U16, 1},     {"bit_count", 14, Elem::U16, 1}, {"compression", 16, Elem::U32, 1},
     {"size_image", 20, Elem::U32, 1}, {"x_ppm", 24, Elem::S32, 1},    {"y_ppm", 28, Elem::S32, 1},
     {"clr_used", 32, Elem::U32, 1},   {"clr_important", 36, Elem::U32, 1}, {"colours", 40, Elem::U32, 14}};
-inline constexpr Field kBarinfoFields[] = {{"words", 0, Elem::U32, 16}};
+inline constexpr Field kBarinfoRecord[] = {{"words", 0, Elem::U32, 16}};
 
 #define IRP_FIELDS(a) a, sizeof(a) / sizeof((a)[0])
 
 inline constexpr FileKind kFileKinds[kFileKindCount] = {
-    {"win", Size::Fixed, 32, Elem::U32, Shape::Record, When::Always, false, IRP_FIELDS(kWinFields),
+    {"win", Size::Fixed, 32, Elem::U32, Shape::Record, When::Always, false, IRP_FIELDS(kWinRecord),
      "window record from the pair's state snapshot"},
-    {"win2", Size::Fixed, 56, Elem::U32, Shape::Record, When::Always, false, IRP_FIELDS(kWin2Fields),
+    {"win2", Size::Fixed, 56, Elem::U32, Shape::Record, When::Always, false, IRP_FIELDS(kWin2Record),
      "second window record from the pair's state snapshot"},
-    {"nuctab", Size::Fixed, 96, Elem::U16, Shape::Record, When::Always, false, IRP_FIELDS(kNuctabFields),
+    {"nuctab", Size::Fixed, 96, Elem::U16, Shape::Record, When::Always, false, IRP_FIELDS(kNuctabRecord),
      "three NUC tables of 16 u16: th (device 0x41858), g0 (0x41870), g1 (0x54470)"},
     {"thr", Size::Thr, 0, Elem::U16, Shape::Flat, When::Always, true, nullptr, 0, "device bytes from 0x41848"},
     {"gain", Size::Gain, 0, Elem::U16, Shape::Flat, When::GainWritten, true, nullptr, 0, "device bytes from 0x41870"},
@@ -210,13 +210,13 @@ inline constexpr FileKind kFileKinds[kFileKindCount] = {
      "sensor map at the pointer at device 0x41ef8"},
     {"e0buf", Size::Sensor16, 0, Elem::U16, Shape::Sensor, When::PointerSet, true, nullptr, 0,
      "raw frame at the pointer at device 0x41ee8"},
-    {"cnt", Size::Fixed, 16, Elem::U32, Shape::Record, When::Always, false, IRP_FIELDS(kCntFields),
+    {"cnt", Size::Fixed, 16, Elem::U32, Shape::Record, When::Always, false, IRP_FIELDS(kCntRecord),
      "counters: device 0x41f00, 0x41f30, globals 0x73bec, 0x73bf4"},
     {"smo1", Size::Fixed, 64, Elem::U32, Shape::Flat, When::Always, true, nullptr, 0, "device bytes 0x41ee0..0x41f1f"},
     {"smo2", Size::Fixed, 64, Elem::U32, Shape::Flat, When::Always, true, nullptr, 0, "device bytes 0x41f10..0x41f4f"},
-    {"modes", Size::Fixed, 24, Elem::U32, Shape::Record, When::Always, false, IRP_FIELDS(kModesFields),
+    {"modes", Size::Fixed, 24, Elem::U32, Shape::Record, When::Always, false, IRP_FIELDS(kModesRecord),
      "device words 0x41fd8, 0x41fdc, 0x41fe0, 0x41fe4, 0x41fdc again, 0x11c"},
-    {"stream", Size::Fixed, 24, Elem::U32, Shape::Record, When::StreamRecord, false, IRP_FIELDS(kStreamFields),
+    {"stream", Size::Fixed, 24, Elem::U32, Shape::Record, When::StreamRecord, false, IRP_FIELDS(kStreamRecord),
      "stream record words 0x2d78, 0x2d88, 0x2d8c, 0x2d90, 0x2d94, 0x2d98"},
     {"gray", Size::Display, 0, Elem::U8, Shape::Display, When::Always, false, nullptr, 0, "the display gray image"},
     {"rgb", Size::Display3, 0, Elem::U8, Shape::Display3, When::Always, false, nullptr, 0,
@@ -228,10 +228,10 @@ inline constexpr FileKind kFileKinds[kFileKindCount] = {
      "the last image the frame delegate accepted"},
     {"t32", Size::Sensor32, 0, Elem::U32, Shape::Sensor, When::TempData, false, nullptr, 0,
      "temperature data from MAG_GetTemperatureData_Raw"},
-    {"hdr", Size::Fixed, 96, Elem::U32, Shape::Record, When::Always, true, IRP_FIELDS(kHdrFields),
+    {"hdr", Size::Fixed, 96, Elem::U32, Shape::Record, When::Always, true, IRP_FIELDS(kHdrRecord),
      "frame header bytes 0..95"},
     {"bar", Size::Fixed, 4096, Elem::U8, Shape::Flat, When::ColourBar, true, nullptr, 0, "colour bar data"},
-    {"barinfo", Size::Fixed, 64, Elem::U32, Shape::Record, When::ColourBar, true, IRP_FIELDS(kBarinfoFields),
+    {"barinfo", Size::Fixed, 64, Elem::U32, Shape::Record, When::ColourBar, true, IRP_FIELDS(kBarinfoRecord),
      "colour bar information (the data's first 64 bytes when the info pointer is null)"},
 };
 

@@ -3,6 +3,7 @@
 #include "sdk/binding.h"
 
 #include "driver/console.h"
+#include "driver/exit_codes.h"
 #include "platform/platform.h"
 
 const char kSdkDir[] = "C:\\Project\\RAR160A\\IR_Camera_SDK-1.0.1\\windows\\windows\\app";
@@ -22,7 +23,7 @@ int loadSdk(SdkApi& api) {
   api.thermal = plat::loadLibrary("ThermalSDK.dll");
   api.core = plat::loadLibrary("CoreSDKLib.dll");
   report("T=%p C=%p\n", api.thermal, api.core);
-  if (!api.thermal || !api.core) return 1;
+  if (!api.thermal || !api.core) return kExitNoLibrary;
   api.coreBase = plat::libraryBase(api.core);
 
   bind(api.Start, api.thermal, "Start");
@@ -44,7 +45,7 @@ int loadSdk(SdkApi& api) {
 
   if (!api.Start || !api.SetNewIRFrameDelegate || !api.MAG_GetOutputBMPdata || !api.MAG_GetOutputBMPdataRGB24) {
     report("missing export\n");
-    return 2;
+    return kExitMissingExport;
   }
   return 0;
 }

@@ -29,8 +29,9 @@ struct SdkApi {
 extern const char kSdkDir[];
 
 // Loads both libraries, binds the ten entry points looked up at load and
-// prints the handle and address lines. Returns 0 on success, 1 when a library
-// failed to load, 2 when a required entry point is missing ("missing export").
+// prints the handle and address lines. Returns 0 on success, kExitNoLibrary
+// when a library failed to load, kExitMissingExport when a required entry
+// point is missing ("missing export"); see driver/exit_codes.h.
 int loadSdk(SdkApi& api);
 
 // Looks up MAG_TriggerFFC, prints "TriggerFFC=%p" and flushes.

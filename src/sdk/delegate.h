@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <mutex>
 
-constexpr size_t kCallbackImageBytes = 230400;  // 320 x 240 x 3
+#include "format/capture_format.h"
+
+// The largest image the delegate keeps: 320 x 240 x 3.
+constexpr size_t kCallbackImageBytes = capfmt::kCallbackImageBytes;
 
 // Count of delegate calls (release on increment, acquire on read).
 extern std::atomic<int32_t> g_frames;

@@ -18,7 +18,6 @@ constexpr uint32_t kWordsLast = 0x2b0;
 constexpr uint32_t kRawp = 0x270;
 constexpr uint32_t kWidth = 0xaf4;
 constexpr uint32_t kHeight = 0xaf8;
-constexpr uint32_t kColourTable = 0xb18;  // 1024 bytes
 constexpr uint32_t k41340 = 0x41340;
 constexpr uint32_t k41348 = 0x41348;
 constexpr uint32_t kNsegs = 0x41554;
@@ -58,6 +57,11 @@ constexpr uint32_t kShift = 0x4794c;
 constexpr uint32_t kP47950 = 0x47950;
 constexpr uint32_t kP47954 = 0x47954;
 }  // namespace dev
+
+// Frame header offsets, counted from the header address.
+namespace hdr {
+constexpr uint32_t kColourTable = 40;  // the colour table follows the 40-byte bitmap information header
+}  // namespace hdr
 
 // Smo record offsets.
 namespace smo {

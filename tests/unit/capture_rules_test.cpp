@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "capture/geometry.h"
+#include "format/capture_format.h"
 #include "capture/loop.h"
 
 namespace {
@@ -11,7 +11,7 @@ namespace {
 TEST(Geometry, AcceptsOneToThousandElseFallsBack) {
   const struct {
     int32_t w, h;
-    Geometry expect;
+    capfmt::Geometry expect;
   } cases[] = {
       {320, 240, {320, 240, 160, 120}}, {1000, 1000, {1000, 1000, 500, 500}}, {1001, 240, {160, 120, 80, 60}},
       {320, 0, {160, 120, 80, 60}},     {320, -240, {160, 120, 80, 60}},      {0, 0, {160, 120, 80, 60}},
@@ -19,7 +19,7 @@ TEST(Geometry, AcceptsOneToThousandElseFallsBack) {
       {-2147483647 - 1, 5, {160, 120, 80, 60}},
   };
   for (const auto& c : cases) {
-    Geometry g = settleGeometry(c.w, c.h);
+    capfmt::Geometry g = capfmt::settleGeometry(c.w, c.h);
     EXPECT_EQ(g.dispW, c.expect.dispW) << c.w << "x" << c.h;
     EXPECT_EQ(g.dispH, c.expect.dispH) << c.w << "x" << c.h;
     EXPECT_EQ(g.sensW, c.expect.sensW) << c.w << "x" << c.h;

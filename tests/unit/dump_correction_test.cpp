@@ -4,12 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "dump/correction_dump.h"
+#include "dump/state_snapshot.h"
 #include "dump_fixture.h"
 
 namespace dumptest {
 namespace {
 
 using CorrectionDump = DumpTest;
+
+// What the pair dump does up to this step: the loop names the pair, the
+// snapshot is read before the first file.
+void correctionStep(const CaptureContext& ctx, PairState& pair) {
+  capfmt::pairName(pair.base, sizeof pair.base, pair.index);
+  pair.snap = takeSnapshot(ctx.dev, ctx.coreBase);
+  dumpCorrectionState(ctx, pair);
+}
 
 struct Field {
   uint32_t offset;
@@ -70,7 +79,7 @@ TEST_F(CorrectionDump, WritesRecordsIntoTheOutputDirectory) {
   const std::string cwd = makeTempDir();
   std::filesystem::current_path(cwd);
   pair.index = 7;
-  const std::string out = captured([&] { dumpCorrectionState(ctx, pair); });
+  const std::string out = captured([&] { correctionStep(ctx, pair); });
   std::filesystem::current_path(home);
   EXPECT_TRUE(std::filesystem::is_empty(cwd));
   std::filesystem::remove_all(cwd);
@@ -113,10 +122,10 @@ TEST_F(CorrectionDump, NsegsSizesTheThrAndGainFiles) {
   for (const auto& c : cases) {
     std::filesystem::remove(path("pair_000.gain"));
     putU32(at(0x41554), c.nsegs);
-    EXPECT_EQ(thrBytes(c.nsegs), c.thr);
-    EXPECT_EQ(tableBytes(c.nsegs), c.tableBytes);
-    EXPECT_EQ(gainFileWritten(c.nsegs), c.gain);
-    const std::string out = captured([&] { dumpCorrectionState(ctx, pair); });
+    EXPECT_EQ(capfmt::thrBytes(c.nsegs), c.thr);
+    EXPECT_EQ(capfmt::tableBytes(c.nsegs), c.tableBytes);
+    EXPECT_EQ(capfmt::gainFileWritten(c.nsegs), c.gain);
+    const std::string out = captured([&] { correctionStep(ctx, pair); });
     const std::string nsegs = std::to_string(c.nsegs);
     EXPECT_NE(out.find("  nsegs=" + nsegs + " thrp="), std::string::npos) << out;
     EXPECT_NE(out.find("  nsegs=" + nsegs + " table_bytes=" + std::to_string(c.tableBytes) + "\n"), std::string::npos)
@@ -147,7 +156,7 @@ TEST_F(CorrectionDump, ShortDeviceRecordGivesPrefixesAndZeros) {
   putU32(ctx.dev + 0x41fdc, 7);
   putU32(ctx.dev + 0x41554, 1);
   putU32(global(0x6ea60), 42);
-  const std::string out = captured([&] { dumpCorrectionState(ctx, pair); });
+  const std::string out = captured([&] { correctionStep(ctx, pair); });
   EXPECT_EQ(pair.snap.span, 4u);
   EXPECT_EQ(file("pair_000.win"), wordBytes({9, 5, 0, 0, 0, 42, 7, 0}));
   EXPECT_EQ(file("pair_000.nuctab"), std::vector<unsigned char>(96, 0));

@@ -33,6 +33,13 @@ void setCallbackImage(int32_t w, int32_t h, unsigned char seed) {
   for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(h) * 3; ++i) g_cb[i] = static_cast<unsigned char>(seed + i);
 }
 
+// The image step, the colour bar and the summary line, in the pair dump's order.
+void imageSteps(const SdkApi& api, const CaptureContext& ctx, const PairState& pair) {
+  dumpImages(ctx, pair);
+  dumpColourBar(api, ctx, pair);
+  reportPairSummary(pair);
+}
+
 class ImageDump : public DumpTest {
  protected:
   void SetUp() override {
@@ -55,7 +62,7 @@ TEST_F(ImageDump, ImageFilesAndSummaryLine) {
   pair.snap.fcnt = 4294967295u;
   std::snprintf(pair.base, sizeof pair.base, "pair_%03d", pair.index);
   g_frames.store(517);
-  std::string out = captured([&] { dumpImages(api, ctx, pair); });
+  std::string out = captured([&] { imageSteps(api, ctx, pair); });
   EXPECT_EQ(out, "[3] frames=517 fcnt=4294967295 rc_rgb=1 rc_temp=0 cb=0x0\n");
   EXPECT_EQ(files(), (std::set<std::string>{"pair_003.gray", "pair_003.rgb", "pair_003.raw", "pair_003.pal",
                                             "pair_003.cbrgb", "pair_003.hdr"}));
@@ -70,7 +77,7 @@ TEST_F(ImageDump, ImageFilesAndSummaryLine) {
   // of the buffer, cbrgb the delegate image.
   pair.rc_temp = -1;
   setCallbackImage(320, 240, 9);
-  out = captured([&] { dumpImages(api, ctx, pair); });
+  out = captured([&] { imageSteps(api, ctx, pair); });
   EXPECT_EQ(out, "[3] frames=517 fcnt=4294967295 rc_rgb=1 rc_temp=-1 cb=320x240\n");
   EXPECT_EQ(file("pair_003.t32"), bytesAt(reinterpret_cast<uintptr_t>(temp.data()), 76800));
   EXPECT_EQ(file("pair_003.cbrgb"), bytesAt(reinterpret_cast<uintptr_t>(g_cb), 230400));
@@ -99,7 +106,7 @@ TEST_F(ImageDump, ColourBarRules) {
     std::filesystem::remove_all(outDir);
     std::filesystem::create_directory(outDir);
     g_barRc = c.rc, g_barData = reinterpret_cast<const void*>(c.data), g_barInfo = reinterpret_cast<const void*>(c.info);
-    const std::string out = captured([&] { dumpImages(api, ctx, pair); });
+    const std::string out = captured([&] { imageSteps(api, ctx, pair); });
     char line[128];
     std::snprintf(line, sizeof line, "  bar rc=%d data=%016llx info=%016llx\n", c.rc,
                   static_cast<unsigned long long>(c.data), static_cast<unsigned long long>(c.info));
@@ -115,14 +122,14 @@ TEST_F(ImageDump, ColourBarRules) {
 
   // The slots are cleared before the call: one that sets neither prints nulls.
   api.MAG_GetOutputColorBardata = colourBarSetsNothing;
-  const std::string out = captured([&] { dumpImages(api, ctx, pair); });
+  const std::string out = captured([&] { imageSteps(api, ctx, pair); });
   EXPECT_EQ(out.rfind("  bar rc=0 data=0000000000000000 info=0000000000000000\n", 0), 0u) << out;
 
   // Not bound: no bar line, no bar files.
   std::filesystem::remove_all(outDir);
   std::filesystem::create_directory(outDir);
   api.MAG_GetOutputColorBardata = nullptr;
-  EXPECT_EQ(captured([&] { dumpImages(api, ctx, pair); }).rfind("[0] ", 0), 0u);
+  EXPECT_EQ(captured([&] { imageSteps(api, ctx, pair); }).rfind("[0] ", 0), 0u);
   EXPECT_FALSE(exists("pair_000.bar"));
 }
 

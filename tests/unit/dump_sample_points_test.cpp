@@ -41,7 +41,14 @@ struct Buffers {
         temp(size_t(w) * h, 3) {}
   std::string read(ReadTemperatureFn fn, int32_t rcTemp) const {
     testing::internal::CaptureStdout();
-    readSamplePoints(fn, gray.data(), raw.data(), temp.data(), dispW, dispH, sensW, sensH, rcTemp);
+    CaptureContext ctx;
+    ctx.dispW = dispW, ctx.dispH = dispH, ctx.sensW = sensW, ctx.sensH = sensH;
+    ctx.gray = const_cast<unsigned char*>(gray.data());
+    ctx.raw = const_cast<uint16_t*>(raw.data());
+    ctx.temp = const_cast<uint32_t*>(temp.data());
+    PairState pair;
+    pair.rc_temp = rcTemp;
+    readSamplePoints(fn, ctx, pair);
     return testing::internal::GetCapturedStdout();
   }
 };
@@ -90,7 +97,7 @@ TEST(SamplePoints, SmallDisplayStaysInsideTheBuffers) {
     const std::vector<std::string> lines = splitLines(b.read(nullptr, 1));
     ASSERT_EQ(lines.size(), 12u) << s.w << "x" << s.h;
     for (size_t i = 0; i < 12; ++i) {
-      const SamplePoint p = kSamplePoints[i];
+      const capfmt::SamplePoint p = capfmt::kSamplePoints[i];
       const bool onDisplay = int64_t{p.y} * s.w + p.x < int64_t{s.w} * s.h;
       const bool onSensor = int64_t{p.y / 2} * (s.w >> 1) + p.x / 2 < int64_t{s.w >> 1} * (s.h >> 1);
       EXPECT_NE(lines[i].find(onSensor ? ")=    2 " : ")=    0 "), std::string::npos) << lines[i];
