@@ -72,7 +72,13 @@ std::string cbCell(const Capture& cap, const PairFiles& p) {
   int w = 0, h = 0;
   std::string from;
   const LogPair* lp = findLogPair(cap, p.index);
-  if (lp && lp->cbW > 0 && lp->cbH > 0 && size_t(lp->cbW) * size_t(lp->cbH) * 3 == size) {
+  capfmt::SizeInputs cb;
+  if (lp) {
+    cb.cbW = lp->cbW;
+    cb.cbH = lp->cbH;
+  }
+  const uint64_t cbBytes = capfmt::fileBytes(*capfmt::findFileKind("cbrgb"), cb);
+  if (cbBytes > 0 && cbBytes == size) {
     w = lp->cbW;
     h = lp->cbH;
     from = "cb line";

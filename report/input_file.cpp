@@ -50,13 +50,18 @@ InputRead readBounded(const std::filesystem::path& path, uint64_t limit, Buffer&
     r.why = "cannot be opened";
     return r;
   }
-  // One byte beyond the limit tells a file that grew while it was read.
-  const uint64_t want = (ec ? limit : onDisk) + 1;
-  if (!ec) out.reserve(static_cast<size_t>(want));
+  // Up to the end, or one byte beyond the limit, which tells a file that grew
+  // while it was read. The size on disk only sizes the buffer: files in /proc
+  // say 0 and still have bytes.
+  const uint64_t want = limit + 1;
+  const bool sizeKnown = !ec;
+  if (sizeKnown) out.reserve(static_cast<size_t>(std::min(onDisk, limit) + 1));
   constexpr size_t kChunk = 1 << 20;
   size_t have = 0;
   while (have < want) {
-    const size_t step = static_cast<size_t>(std::min<uint64_t>(kChunk, want - have));
+    // The expected rest and one byte more, in chunks; past it, whole chunks.
+    const uint64_t expected = sizeKnown && have <= onDisk ? onDisk - have + 1 : kChunk;
+    const size_t step = static_cast<size_t>(std::min<uint64_t>({expected, kChunk, want - have}));
     out.resize(have + step);
     in.read(reinterpret_cast<char*>(out.data()) + have, static_cast<std::streamsize>(step));
     have += static_cast<size_t>(in.gcount());

@@ -151,7 +151,7 @@ std::optional<RunLog> parseRunLog(const std::string& text, std::string& error) {
     } else if (startsWith(ln, ">>> ")) {
       pending.problems.push_back(unreadable(lineNo, "an FFC switch", ln));
     } else if (startsWith(ln, headOf(line::kPair))) {
-      if (!matches(line::kPair, ln, v, 7)) {
+      if (!matches(line::kPair, ln, v, 7) || v[0].i < 0) {
         log.problems.push_back(unreadable(lineNo, "a pair line", ln) + "; the lines before it are left out");
         pending = LogPair{};
         continue;
