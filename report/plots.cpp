@@ -53,16 +53,19 @@ std::string plotsHtml(const Capture& cap) {
 
   PlotSpec frames = baseSpec(cap, "plot-frames", "frames per pair");
   PlotSeries perPair{"frames", std::vector<std::optional<double>>(cap.pairs.size())};
-  // In 64 bits: a count of -2^31 must not overflow. A count that is
-  // negative or goes back is noted by the loader and left out here.
+  // A pair's frames are its count less the pair before it, so both lines
+  // must be there and usable (a count that is negative or goes back is noted
+  // by the loader). In 64 bits: a count of -2^31 must not overflow.
   int64_t prev = 0;
+  int prevIndex = -1;  // pair 0 counts from 0
   if (cap.log)
     for (const LogPair& lp : cap.log->pairs) {
       const int64_t frames = lp.frames;
-      const int64_t perThisPair = frames - prev;
-      if (lp.index >= 0 && static_cast<size_t>(lp.index) < cap.pairs.size() && frames >= 0 && perThisPair >= 0)
-        perPair.values[static_cast<size_t>(lp.index)] = static_cast<double>(perThisPair);
+      const bool usable = frames >= 0 && frames >= prev && lp.index == prevIndex + 1;
+      if (usable && lp.index >= 0 && static_cast<size_t>(lp.index) < cap.pairs.size())
+        perPair.values[static_cast<size_t>(lp.index)] = static_cast<double>(frames - prev);
       prev = frames;
+      prevIndex = frames >= 0 ? lp.index : -2;  // a negative count gives the next pair no base
     }
   frames.series.push_back(std::move(perPair));
   out += "<h3>Frames per pair</h3><div class=\"plots\">" + svgPlot(frames);
