@@ -1,9 +1,8 @@
 // Finding and reading the per-pair files of a capture directory.
 #include "capture_files.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <fstream>
+#include "format/capture_format.h"
+#include "input_file.h"
 
 namespace irreport {
 
@@ -11,47 +10,17 @@ const char* const kChangeTables[28] = {"nuctab", "thr", "gain", "lut", "hist", "
                                        "b04", "b05", "b06", "b07", "smo", "smoacc", "f20", "e0acc", "e0buf", "cnt",
                                        "smo1", "smo2", "modes", "stream", "win", "win2", "hdr", "pal"};
 
-namespace {
-
-const char* const kImageFiles[] = {"gray", "rgb", "raw", "cbrgb", "t32", "bar", "barinfo"};
-
-bool readWhole(const std::filesystem::path& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return false;
-  in.seekg(0, std::ios::beg);
-  out.resize(static_cast<size_t>(size));
-  if (size > 0) in.read(reinterpret_cast<char*>(out.data()), size);
-  return static_cast<bool>(in) || in.eof();
-}
-
-}  // namespace
-
 bool isPairExtension(const std::string& ext) {
-  for (const char* t : kChangeTables)
-    if (ext == t) return true;
-  for (const char* t : kImageFiles)
-    if (ext == t) return true;
-  return false;
+  return ext.find('\0') == std::string::npos && capfmt::findFileKind(ext.c_str()) != nullptr;
 }
 
 bool parsePairFileName(const std::string& name, int& index, std::string& ext) {
-  if (name.rfind("pair_", 0) != 0) return false;
-  const size_t dot = name.find('.', 5);
-  if (dot == std::string::npos) return false;
-  const std::string digits = name.substr(5, dot - 5);
-  if (digits.size() < 3 || digits.size() > 9 ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return false;
-  const int value = std::stoi(digits);
-  char canonical[16];
-  std::snprintf(canonical, sizeof canonical, "%03d", value);
-  if (digits != canonical) return false;
-  ext = name.substr(dot + 1);
-  if (!isPairExtension(ext)) return false;
-  index = value;
+  if (name.find('\0') != std::string::npos) return false;
+  int32_t at = 0;
+  const capfmt::FileKind* kind = nullptr;
+  if (!capfmt::parsePairFileName(name.c_str(), at, kind)) return false;
+  index = at;
+  ext = kind->ext;
   return true;
 }
 
@@ -66,15 +35,21 @@ std::optional<std::vector<PairFiles>> readCaptureDir(const std::filesystem::path
        it.increment(ec)) {
     int index = 0;
     std::string ext;
-    if (!it->is_regular_file(ec) || !parsePairFileName(it->path().filename().string(), index, ext)) continue;
-    DumpFile file;
-    if (!readWhole(it->path(), file.bytes)) {
-      error = "cannot read " + it->path().string();
-      return std::nullopt;
-    }
-    file.mtime = it->last_write_time(ec);
+    if (!parsePairFileName(it->path().filename().string(), index, ext)) continue;
     PairFiles& pair = byIndex[index];
     pair.index = index;
+    DumpFile file;
+    const uint64_t limit = capfmt::maxFileBytes(*capfmt::findFileKind(ext.c_str()));
+    const InputRead r = readInputFile(it->path(), limit, file.bytes);
+    if (r.status != ReadStatus::Ok) {
+      pair.unread.emplace(ext, r.status == ReadStatus::TooLarge
+                                   ? "holds " + std::to_string(r.size) + " bytes, more than the " +
+                                         std::to_string(limit) + " of any capture: not read"
+                                   : r.status == ReadStatus::NotRegular ? r.why + ": not read" : r.why);
+      continue;
+    }
+    std::error_code timeEc;
+    file.mtime = std::filesystem::last_write_time(it->path(), timeEc);
     pair.files.emplace(ext, std::move(file));
   }
   if (ec) {
@@ -86,6 +61,7 @@ std::optional<std::vector<PairFiles>> readCaptureDir(const std::filesystem::path
     return std::nullopt;
   }
   std::vector<PairFiles> pairs;
+  pairs.reserve(byIndex.size());
   for (auto& [index, pair] : byIndex) pairs.push_back(std::move(pair));
   return pairs;
 }

@@ -35,13 +35,15 @@ struct Capture {
   std::map<std::pair<int, std::string>, std::string> fileIssues;  // (pair, ext) -> what is wrong with it
 };
 
-// The display size rule of the tool: the header's width (byte 4) and height
-// (byte 8) when both lie in 1..1000, else 160x120; the sensor is half of it.
-// Nullopt when the header is shorter than 12 bytes.
+// The capture format's geometry rule (capfmt::settleGeometry) applied to the
+// width and height of a .hdr file. Nullopt when the header is too short to
+// hold them.
 std::optional<Geometry> geometryFromHeader(const std::vector<uint8_t>& hdr);
 
-// Expected length of a per-pair file. `prefixAllowed`: the file copies SDK
-// memory and may legitimately hold only its readable prefix.
+// Expected length of a per-pair file from the capture format (thr and gain,
+// which need the report's nsegs, at their largest; cbrgb, which needs its
+// cb= line, unknown). `prefixAllowed`: the file copies SDK memory and may
+// legitimately hold only its readable prefix.
 struct ExpectedSize {
   bool known = false;
   size_t bytes = 0;

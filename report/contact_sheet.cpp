@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base64.h"
+#include "format/capture_format.h"
 #include "html_text.h"
 #include "image_views.h"
 #include "png_writer.h"
@@ -13,9 +14,8 @@ namespace irreport {
 namespace {
 
 std::string pairFile(int pair, const char* ext) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "pair_%03d.%s", pair, ext);
-  return buf;
+  char buf[capfmt::kPairNameCap + 16];
+  return capfmt::pairFileName(buf, sizeof buf, pair, ext) ? buf : std::string("pair file");
 }
 
 std::string dataUri(const std::vector<uint8_t>& png) { return "data:image/png;base64," + base64(png.data(), png.size()); }
@@ -36,17 +36,21 @@ std::string missing(const char* kind, const std::string& why) {
   return std::string("<td class=\"img missing\" data-kind=\"") + kind + "\">" + escapeHtml(why) + "</td>";
 }
 
-// The file when it exists with exactly `bytes` bytes; else why not.
+// The file when it exists with exactly `bytes` bytes and nothing is noted
+// against it; else why not.
 const DumpFile* exactFile(const Capture& cap, const PairFiles& p, const char* ext, size_t bytes, std::string& why) {
   const DumpFile* f = findFile(p, ext);
+  const std::string* issue = findIssue(cap, p.index, ext);
+  if (issue) {
+    why = pairFile(p.index, ext) + " " + *issue;
+    return nullptr;
+  }
   if (!f) {
     why = "no " + pairFile(p.index, ext);
     return nullptr;
   }
   if (f->bytes.size() != bytes) {
-    const std::string* issue = findIssue(cap, p.index, ext);
-    why = pairFile(p.index, ext) + " " +
-          (issue ? *issue : "holds " + std::to_string(f->bytes.size()) + " of " + std::to_string(bytes) + " bytes");
+    why = pairFile(p.index, ext) + " holds " + std::to_string(f->bytes.size()) + " of " + std::to_string(bytes) + " bytes";
     return nullptr;
   }
   if (bytes == 0) {
@@ -61,13 +65,20 @@ std::string rangeText(ValueRange r) { return "range " + std::to_string(r.lo) + "
 std::string cbCell(const Capture& cap, const PairFiles& p) {
   const DumpFile* f = findFile(p, "cbrgb");
   const std::string name = pairFile(p.index, "cbrgb");
+  if (const std::string* issue = findIssue(cap, p.index, "cbrgb")) return missing("cbrgb", name + " " + *issue);
   if (!f) return missing("cbrgb", "no " + name);
   const size_t size = f->bytes.size();
   if (size == 0) return missing("cbrgb", name + " is empty: no callback image yet");
   int w = 0, h = 0;
   std::string from;
   const LogPair* lp = findLogPair(cap, p.index);
-  if (lp && lp->cbW > 0 && lp->cbH > 0 && size_t(lp->cbW) * size_t(lp->cbH) * 3 == size) {
+  capfmt::SizeInputs cb;
+  if (lp) {
+    cb.cbW = lp->cbW;
+    cb.cbH = lp->cbH;
+  }
+  const uint64_t cbBytes = capfmt::fileBytes(*capfmt::findFileKind("cbrgb"), cb);
+  if (cbBytes > 0 && cbBytes == size) {
     w = lp->cbW;
     h = lp->cbH;
     from = "cb line";

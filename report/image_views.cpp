@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "format/capture_format.h"
+
 namespace irreport {
 
 namespace {
@@ -56,15 +58,13 @@ std::vector<uint8_t> falseColourOf(const std::vector<T>& values, ValueRange rang
 
 std::vector<uint16_t> wordsU16(const std::vector<uint8_t>& bytes) {
   std::vector<uint16_t> w(bytes.size() / 2);
-  for (size_t i = 0; i < w.size(); ++i) w[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  for (size_t i = 0; i < w.size(); ++i) w[i] = capfmt::u16At(bytes, 2 * i);
   return w;
 }
 
 std::vector<uint32_t> wordsU32(const std::vector<uint8_t>& bytes) {
   std::vector<uint32_t> w(bytes.size() / 4);
-  for (size_t i = 0; i < w.size(); ++i)
-    w[i] = uint32_t{bytes[4 * i]} | uint32_t{bytes[4 * i + 1]} << 8 | uint32_t{bytes[4 * i + 2]} << 16 |
-           uint32_t{bytes[4 * i + 3]} << 24;
+  for (size_t i = 0; i < w.size(); ++i) w[i] = capfmt::u32At(bytes, 4 * i);
   return w;
 }
 

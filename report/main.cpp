@@ -32,10 +32,13 @@ int main(int argc, char** argv) {
   std::string positional[2];
   int count = 0;
   std::string output;
+  bool haveOutput = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-o") == 0) {
-      if (i + 1 >= argc || !output.empty()) return usage();
+      // An empty name is no page to write (not the default either).
+      if (i + 1 >= argc || haveOutput || argv[i + 1][0] == '\0') return usage();
       output = argv[++i];
+      haveOutput = true;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       return usage();
     } else {
@@ -46,7 +49,7 @@ int main(int argc, char** argv) {
   if (count == 0) return usage();
   const std::filesystem::path dir = positional[0];
   const std::filesystem::path logPath = positional[1];
-  if (output.empty()) output = (dir / "report.html").string();
+  if (!haveOutput) output = (dir / "report.html").string();
 
   std::string error;
   const auto cap = irreport::loadCapture(dir, count == 2 ? &logPath : nullptr, error);

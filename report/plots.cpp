@@ -4,20 +4,13 @@
 
 #include <cstdio>
 
+#include "format/capture_format.h"
 #include "html_text.h"
 #include "svg_plot.h"
 
 namespace irreport {
 
 namespace {
-
-// The fixed sample points (display coordinates) the tool reads every pair.
-constexpr int kPoints[12][2] = {{80, 60}, {40, 40}, {120, 80}, {80, 30}, {30, 90}, {130, 100},
-                                {10, 10}, {150, 110}, {80, 10}, {5, 115}, {155, 5}, {20, 60}};
-
-uint32_t u32At(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
-}
 
 PlotSpec baseSpec(const Capture& cap, std::string id, std::string title) {
   PlotSpec s;
@@ -40,7 +33,7 @@ std::string recordPlots(const Capture& cap, const char* ext, size_t bytes, const
     for (const PairFiles& p : cap.pairs) {
       const DumpFile* f = findFile(p, ext);
       if (f && f->bytes.size() == bytes)
-        s.values.emplace_back(u32At(f->bytes, k * 4));
+        s.values.emplace_back(capfmt::u32At(f->bytes, k * 4));
       else
         s.values.emplace_back(std::nullopt);
     }
@@ -60,14 +53,19 @@ std::string plotsHtml(const Capture& cap) {
 
   PlotSpec frames = baseSpec(cap, "plot-frames", "frames per pair");
   PlotSeries perPair{"frames", std::vector<std::optional<double>>(cap.pairs.size())};
-  int prev = 0;
-  bool havePrev = false;
+  // A pair's frames are its count less the pair before it, so both lines
+  // must be there and usable (a count that is negative or goes back is noted
+  // by the loader). In 64 bits: a count of -2^31 must not overflow.
+  int64_t prev = 0;
+  int prevIndex = -1;  // pair 0 counts from 0
   if (cap.log)
     for (const LogPair& lp : cap.log->pairs) {
-      if (lp.index >= 0 && static_cast<size_t>(lp.index) < cap.pairs.size())
-        perPair.values[static_cast<size_t>(lp.index)] = lp.frames - (havePrev ? prev : 0);
-      prev = lp.frames;
-      havePrev = true;
+      const int64_t frames = lp.frames;
+      const bool usable = frames >= 0 && frames >= prev && lp.index == prevIndex + 1;
+      if (usable && lp.index >= 0 && static_cast<size_t>(lp.index) < cap.pairs.size())
+        perPair.values[static_cast<size_t>(lp.index)] = static_cast<double>(frames - prev);
+      prev = frames;
+      prevIndex = frames >= 0 ? lp.index : -2;  // a negative count gives the next pair no base
     }
   frames.series.push_back(std::move(perPair));
   out += "<h3>Frames per pair</h3><div class=\"plots\">" + svgPlot(frames);
@@ -77,21 +75,20 @@ std::string plotsHtml(const Capture& cap) {
   PlotSpec points = baseSpec(cap, "plot-points", "sample points: raw value at (x/2, y/2)");
   points.width = 900;
   points.height = 260;
-  for (int k = 0; k < 12; ++k) {
+  for (size_t k = 0; k < capfmt::kSamplePointCount; ++k) {
+    const capfmt::SamplePoint& pt = capfmt::kSamplePoints[k];
     char name[32];
-    std::snprintf(name, sizeof name, "pt(%d,%d)", kPoints[k][0], kPoints[k][1]);
+    std::snprintf(name, sizeof name, "pt(%d,%d)", pt.x, pt.y);
     PlotSeries s{name, std::vector<std::optional<double>>(cap.pairs.size())};
-    const size_t rx = static_cast<size_t>(kPoints[k][0] / 2), ry = static_cast<size_t>(kPoints[k][1] / 2);
+    const size_t rx = static_cast<size_t>(pt.x / 2), ry = static_cast<size_t>(pt.y / 2);
     for (const PairFiles& p : cap.pairs) {
       auto& v = s.values[static_cast<size_t>(p.index)];
       if (cap.log) {
-        if (const LogPair* lp = findLogPair(cap, p.index); lp && lp->points.size() == 12)
-          v = lp->points[static_cast<size_t>(k)].raw;
+        if (const LogPair* lp = findLogPair(cap, p.index); lp && lp->pointsComplete) v = lp->points[k].raw;
       } else if (const DumpFile* raw = findFile(p, "raw");
-                 raw && rx < size_t(cap.geo.sensW) && ry < size_t(cap.geo.sensH) &&
+                 raw && !findIssue(cap, p.index, "raw") && rx < size_t(cap.geo.sensW) && ry < size_t(cap.geo.sensH) &&
                  (ry * size_t(cap.geo.sensW) + rx) * 2 + 1 < raw->bytes.size()) {
-        const size_t at = (ry * size_t(cap.geo.sensW) + rx) * 2;
-        v = raw->bytes[at] | raw->bytes[at + 1] << 8;
+        v = capfmt::u16At(raw->bytes, (ry * size_t(cap.geo.sensW) + rx) * 2);
       }
     }
     points.series.push_back(std::move(s));

@@ -34,6 +34,19 @@ bool elemFromName(const char* name, Elem& out) {
   return false;
 }
 
+// ---- Little-endian words ------------------------------------------------
+
+uint16_t u16At(std::span<const uint8_t> bytes, size_t at) {
+  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+uint32_t u32At(std::span<const uint8_t> bytes, size_t at) {
+  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+         uint32_t{bytes[at + 3]} << 24;
+}
+
+int32_t s32At(std::span<const uint8_t> bytes, size_t at) { return static_cast<int32_t>(u32At(bytes, at)); }
+
 // ---- Geometry ------------------------------------------------------------
 
 Geometry settleGeometry(int32_t headerW, int32_t headerH) {

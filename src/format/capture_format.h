@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace capfmt {
 
@@ -25,6 +26,14 @@ const char* elemName(Elem e);
 size_t elemBytes(Elem e);
 // Parses a name as elemName gives it; false when unknown.
 bool elemFromName(const char* name, Elem& out);
+
+// ---- Little-endian words ------------------------------------------------
+
+// The word at byte `at` of a file's bytes; the caller makes sure that
+// at + the word's size <= bytes.size().
+uint16_t u16At(std::span<const uint8_t> bytes, size_t at);
+uint32_t u32At(std::span<const uint8_t> bytes, size_t at);
+int32_t s32At(std::span<const uint8_t> bytes, size_t at);
 
 // ---- Geometry ------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "base64.h"
 #include "change_stats.h"
 #include "change_view.h"
+#include "format/capture_format.h"
 #include "report_fixture.h"
 
 using irreport::ByteDiff;
@@ -83,4 +84,19 @@ TEST(ChangeView, StatesAndPlacement) {
   // FFC pairs (assumed: no report): 3/3 = 1 and 6/3 = 2.
   EXPECT_NE(html.find("class=\"pair ffc-on\" data-pair=\"1\""), std::string::npos);
   EXPECT_NE(html.find("class=\"pair ffc-off\" data-pair=\"2\""), std::string::npos);
+}
+
+// The change view's rows are file kinds of the capture format, each once, and
+// the kinds it leaves out are exactly the images the contact sheet draws.
+TEST(ChangeView, TablesAreTheFormatsKindsButTheImages) {
+  std::vector<std::string> rows;
+  for (const char* t : irreport::kChangeTables) {
+    EXPECT_TRUE(capfmt::findFileKind(t)) << t;
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), t), 0) << t;
+    rows.emplace_back(t);
+  }
+  std::vector<std::string> left;
+  for (const capfmt::FileKind& k : capfmt::kFileKinds)
+    if (std::find(rows.begin(), rows.end(), k.ext) == rows.end()) left.emplace_back(k.ext);
+  EXPECT_EQ(left, (std::vector<std::string>{"gray", "rgb", "raw", "cbrgb", "t32", "bar", "barinfo"}));
 }

@@ -1,6 +1,7 @@
 // End to end: a 6-pair simulated capture, turned into a page, rendered in
 // headless Chromium; the rendered DOM is checked and a screenshot kept.
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -120,5 +122,53 @@ TEST(ReportPage, SimulatedCaptureRendersInChromium) {
 
   ASSERT_TRUE(fs::exists(shot));
   EXPECT_GT(fs::file_size(shot), 20000u) << "screenshot looks empty";
+  fs::remove_all(work);
+}
+
+// The command line on bad input: exit 2 for usage, 1 with one short line for
+// a report that cannot be one, 0 with a note for a pair file that cannot be
+// read. `timeout` turns a blocking read into a failure instead of a hang.
+TEST(ReportPage, CommandLineOnBadInput) {
+  const std::string report = env("IRPROBE_REPORT");
+  ASSERT_FALSE(report.empty()) << "IRPROBE_REPORT";
+  const fs::path work = fs::temp_directory_path() / ("irprobe_report_cli_" + std::to_string(std::random_device{}()));
+  fs::remove_all(work);
+  fs::create_directories(work / "cap");
+  std::string hdr(96, '\0');
+  hdr[0] = 40;
+  hdr[4] = 8;
+  hdr[8] = 6;
+  std::ofstream(work / "cap" / "pair_000.hdr", std::ios::binary) << hdr;
+  std::ofstream(work / "cap" / "pair_000.gray", std::ios::binary) << std::string(48, '\x10');
+  fs::create_directory(work / "cap" / "pair_000.raw");  // a pair file that cannot be read, even by root
+  ASSERT_EQ(mkfifo((work / "fifo").c_str(), 0600), 0);
+  std::ofstream(work / "cr.txt", std::ios::binary) << "T=0000000000001000 C=0000000000002000\r" + std::string(15000, 'x') + "\r";
+
+  const std::string cap = "'" + (work / "cap").string() + "'";
+  const std::string err = " 2> '" + (work / "err.txt").string() + "'";
+  const std::string bin = "timeout 20 '" + report + "' ";
+  struct Call {
+    const char* name;
+    std::string args;
+    int exit;
+  };
+  const Call calls[] = {
+      {"empty output name", cap + " -o ''", 2},
+      {"output named twice", cap + " -o a.html -o b.html", 2},
+      {"FIFO as the report", cap + " '" + (work / "fifo").string() + "' -o '" + (work / "p.html").string() + "'", 1},
+      {"device as the report", cap + " /dev/zero -o '" + (work / "p.html").string() + "'", 1},
+      {"report with CR-only line ends", cap + " '" + (work / "cr.txt").string() + "' -o '" + (work / "p.html").string() + "'", 1},
+      {"unreadable pair file", cap + " -o '" + (work / "p.html").string() + "'", 0},
+  };
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(bin + c.args + " > /dev/null" + err), c.exit) << readFile(work / "err.txt");
+    const std::string text = readFile(work / "err.txt");
+    if (c.exit == 1) {
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+      EXPECT_LT(text.size(), 400u) << text;
+    }
+  }
+  EXPECT_NE(readFile(work / "p.html").find("pair_000.raw is a directory, not a file: not read"), std::string::npos);
   fs::remove_all(work);
 }

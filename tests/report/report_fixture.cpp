@@ -7,6 +7,8 @@
 #include <fstream>
 #include <random>
 
+#include "format/capture_format.h"
+
 namespace reportfx {
 
 namespace {
@@ -91,7 +93,15 @@ std::string FakeCapture::reportText() const {
     }
     std::snprintf(line, sizeof line, "[%zu] frames=%zu fcnt=%zu rc_rgb=1 rc_temp=1 cb=8x6\r\n", i, 3 * i + 1, i);
     out += line;
-    out += "  pt( 80, 60) raw@( 40, 30)= 8242 gray= 37 temp32=         0 tempRaw=22.39 tempArm=31.20\r\n";
+    // The tool's twelve sample points; all lie outside the 8x6 display, so
+    // their values are plotted but never checked against the files.
+    for (size_t k = 0; k < capfmt::kSamplePointCount; ++k) {
+      const capfmt::SamplePoint& pt = capfmt::kSamplePoints[k];
+      std::snprintf(line, sizeof line,
+                    "  pt(%3d,%3d) raw@(%3d,%3d)=%5u gray=%3u temp32=%10u tempRaw=%.2f tempArm=%.2f\r\n", pt.x, pt.y,
+                    pt.x / 2, pt.y / 2, 8242u + static_cast<unsigned>(k), 37u, 0u, 22.39, 31.2);
+      out += line;
+    }
   }
   return out + "done\r\n";
 }
