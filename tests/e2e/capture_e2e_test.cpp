@@ -138,6 +138,20 @@ TEST(Capture, SurvivesStoppedFramesAndUnreadableMemory) {
   }
 }
 
+// An empty directory argument (an unset variable in a script) means the
+// working directory: the same files there, none in the filesystem's root.
+TEST(Capture, EmptyOutputDirectoryWritesIntoTheWorkingDirectory) {
+  ToolResult r = runTool("default", "default", {"", "2", "0"});
+  ASSERT_EQ(r.exitCode, 0) << r.stdoutText;
+  EXPECT_EQ(r.lines.back(), "done");
+  for (int i = 0; i < 2; ++i)
+    for (const auto& [ext, size] : kFullPair)
+      EXPECT_EQ(fileSize(r.workDir + "/" + pairName(i) + "." + ext), size) << pairName(i) << "." << ext;
+  EXPECT_EQ(listFiles(r.workDir).size(), 2 * kFullPair.size() + 3);  // and calls.log, stdout.txt, stderr.txt
+  EXPECT_TRUE(listFiles(r.workDir + "/out").empty());
+  EXPECT_EQ(fileSize("/pair_000.win"), -1) << "a pair file in the root directory";
+}
+
 TEST(Capture, MissingOutputDirectoryWritesNothing) {
   ToolResult r = runTool("default", "default", {"no/such/dir", "2", "0"});
   EXPECT_EQ(r.exitCode, 0) << r.stdoutText;
