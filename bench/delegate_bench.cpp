@@ -24,7 +24,7 @@ std::vector<unsigned char>& source(size_t bytes) {
 
 void BM_OnIR_320x240(benchmark::State& state) {
   const unsigned char* frame = source(kCallbackImageBytes).data();
-  onIR(frame, 320, 240, 3);  // the first call creates the mutex
+  prepareDelegate();  // as start-up does, before the first frame
   // glibc's count of allocated heap bytes: onIR must not change it.
   const size_t heapBefore = mallinfo2().uordblks;
   for (auto _ : state) {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -78,10 +77,7 @@ struct Setup {
     ctx.gray = gray.data(), ctx.rgb = rgb.data(), ctx.raw = raw.data(), ctx.pal = pal.data(), ctx.temp = temp.data();
     api.MAG_GetOutputColorBardata = colourBar;
     api.ReadTemperatureAtPoint = pointTemperature;
-    {
-      std::lock_guard<std::mutex> lock(callbackImageMutex());
-      g_cbw = 320, g_cbh = 240;
-    }
+    onIR(rgb.data(), 320, 240, 3);  // a full delegate image, through the delegate
 
     char dumpTmpl[] = "/tmp/irprobe-bench-dump-XXXXXX";
     char floorTmpl[] = "/tmp/irprobe-bench-floor-XXXXXX";

@@ -55,6 +55,8 @@ void toolGeometry(int w, int h, int& dw, int& dh) {
   dh = valid ? h : 120;
 }
 
+constexpr size_t kTinyImageBytes = 48;
+
 Exposed exposed(size_t bytes, bool flushEnd = false) {
   Exposed e;
   e.data = mapGuarded(bytes ? bytes : 1, flushEnd, &e.block);
@@ -112,7 +114,10 @@ Camera* createCamera() {
   c->stream = exposed(0x3000);
   c->barData = exposed(4096);
   c->barInfo = exposed(64);
-  if (s.badFrames) c->badImage = exposed(std::max<size_t>(640 * 480 * 3, c->dispPx * 4));
+  if (s.badFrames) {
+    c->badImage = exposed(std::max<size_t>(640 * 480 * 3, c->dispPx * 4));
+    c->tinyImage = exposed(kTinyImageBytes, true);
+  }
 
   c->sensor.assign(c->sensPx, 0);
   c->out.assign(c->sensPx, 0);
@@ -136,7 +141,7 @@ Camera* createCamera() {
 void releaseCamera(Camera* c) {
   unmapBlock(c->devBlock);
   Exposed* all[] = {&c->gray, &c->raw, &c->ref, &c->smoRecord, &c->smoBuf, &c->smoAcc, &c->f20,
-                    &c->e0acc, &c->e0buf, &c->stream, &c->barData, &c->barInfo, &c->badImage};
+                    &c->e0acc, &c->e0buf, &c->stream, &c->barData, &c->barInfo, &c->badImage, &c->tinyImage};
   for (Exposed* e : all) unmapBlock(e->block);
   for (Exposed& e : c->slots) unmapBlock(e.block);
   delete c;
@@ -149,12 +154,18 @@ bool badCall(Camera& c, uint32_t k, const unsigned char*& data, int& w, int& h, 
   w = c.dispW;
   h = c.dispH;
   ps = 3;
-  switch ((k / 2) % 5) {
+  switch ((k / 2) % 8) {
     case 0: data = nullptr; break;
     case 1: w = 0; break;
     case 2: h = -1; break;
     case 3: ps = 4; break;
-    default: w = 640; h = 480; break;
+    case 4: w = 640; h = 480; break;
+    // Sizes whose byte count overflows 64 bits, or lies one pixel past a
+    // 320 x 240 image, over a buffer of only kTinyImageBytes: a reader that
+    // believes the size faults on the page behind it.
+    case 5: data = c.tinyImage.data; w = 0x7fffffff; h = 0x7fffffff; break;
+    case 6: data = c.tinyImage.data; w = 2000000000; h = 1900000000; break;
+    default: data = c.tinyImage.data; w = 76801; h = 1; break;
   }
   return true;
 }

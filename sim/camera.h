@@ -36,6 +36,7 @@ struct Camera {
   PageBlock devBlock;
   Exposed gray, raw, ref, slots[8], smoRecord, smoBuf, smoAcc, f20, e0acc, e0buf, stream, barData, barInfo;
   Exposed badImage;  // the 640 x 480 and pixel-size-4 frames of bad_frames
+  Exposed tinyImage;  // the few bytes behind the huge frames of bad_frames, a no-access page right after
 
   std::vector<uint16_t> sensor;   // uncorrected sensor frame
   std::vector<uint16_t> out;      // corrected frame (behind rawp)

@@ -28,6 +28,7 @@ int startCamera(SdkApi& api, const RunSettings& settings, CaptureContext& ctx) {
   report("SetTempBoundary(%.1f, %.1f, %.1f)\n", settings.boundary[0], settings.boundary[1], settings.boundary[2]);
   flushReport();
 
+  prepareDelegate();  // the delegate's mutex exists before the first frame can arrive
   api.SetNewIRFrameDelegate(onIR);
 
   report("Start()...\n");

@@ -24,7 +24,9 @@ double toDouble(const char* text) { return strtod(text, nullptr); }
 
 RunSettings parseArgs(int argc, char** argv) {
   RunSettings s;
-  if (argc >= 2) g_dir = argv[1];
+  // An empty directory would join to "<sep>name", a file in the root: it
+  // means the current directory. Any other argument is taken as it is.
+  if (argc >= 2) g_dir = argv[1][0] ? argv[1] : ".";
   if (argc >= 3) s.pairs = toInt(argv[2]);
   if (argc >= 4) s.warmup_ms = toInt(argv[3]);
   for (int i = 0; i < 3; ++i)

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-// The output directory; "." unless argv[1] is given, then argv[1] itself.
+// The output directory; "." unless argv[1] is given, then argv[1] itself
+// ("." again when argv[1] is empty).
 extern const char* g_dir;
 
 struct RunSettings {

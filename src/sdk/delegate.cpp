@@ -16,16 +16,34 @@ std::mutex& callbackImageMutex() {
   return m;
 }
 
+void prepareDelegate() {
+  // Creates the mutex, and takes it once so that a platform mutex set up
+  // lazily on its first lock is set up here too, not on the SDK's thread.
+  std::lock_guard<std::mutex> lock(callbackImageMutex());
+}
+
+namespace {
+
+// Whether a width x height frame of 3-byte pixels fits g_cb, tested by
+// division: no product of the two SDK values is formed (3 * height < 2^33).
+bool fitsCallbackImage(int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  const uint64_t w = static_cast<uint32_t>(width);
+  const uint64_t h = static_cast<uint32_t>(height);
+  return w <= kCallbackImageBytes / (3 * h);
+}
+
+}  // namespace
+
 void onIR(const unsigned char* data, int width, int height, int pixelSize) {
-  if (data && width > 0 && height > 0 && pixelSize == 3) {
-    const int64_t bytes = static_cast<int64_t>(width) * height * 3;
-    // A frame larger than g_cb is counted but not kept.
-    if (bytes <= static_cast<int64_t>(kCallbackImageBytes)) {
-      std::lock_guard<std::mutex> lock(callbackImageMutex());
-      std::memcpy(g_cb, data, static_cast<size_t>(bytes));
-      g_cbw = width;
-      g_cbh = height;
-    }
+  // A frame larger than g_cb is counted but not kept.
+  if (data && pixelSize == 3 && fitsCallbackImage(width, height)) {
+    // Both sides are known small now: the product is at most the capacity.
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    std::lock_guard<std::mutex> lock(callbackImageMutex());
+    std::memcpy(g_cb, data, bytes);
+    g_cbw = width;
+    g_cbh = height;
   }
   g_frames.fetch_add(1, std::memory_order_release);
 }

@@ -22,7 +22,13 @@ extern int32_t g_cbh;
 // SDK's thread may still call onIR while the process exits.
 std::mutex& callbackImageMutex();
 
-// Called by the SDK on its own thread for every frame.
+// Creates the mutex (and takes it once). Start-up calls it before the
+// delegate is registered, so onIR allocates nothing, not even on its first frame.
+void prepareDelegate();
+
+// Called by the SDK on its own thread for every frame. Keeps the image when
+// data is non-null, the pixel size is 3 and width x height x 3 fits g_cb
+// (tested without overflow for any int sizes); every call is counted.
 void onIR(const unsigned char* data, int width, int height, int pixelSize);
 
 // Reads g_frames (acquire).

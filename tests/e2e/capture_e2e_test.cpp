@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "format/capture_format.h"
 #include "harness.h"
 
 namespace {
@@ -136,6 +138,67 @@ TEST(Capture, SurvivesStoppedFramesAndUnreadableMemory) {
     ASSERT_FALSE(r.lines.empty());
     EXPECT_EQ(r.lines.back(), "done") << c.scenario;
   }
+}
+
+// The malformed-delegate scenario also hands over sizes whose byte count
+// overflows (0x7fffffff x 0x7fffffff, 2000000000 x 1900000000) or lies one
+// pixel past the delegate's buffer, each over a 48-byte buffer. The run ends
+// normally, every pair reports the last good size, and its .cbrgb holds that
+// image: a rendered scene in the frame's palette.
+TEST(Capture, MalformedFramesKeepTheLastGoodImage) {
+  // 1 s of warm-up at 25 Hz: every kind of malformed call (one cycle is 16
+  // frames) reaches the tool before pair 0.
+  ToolResult r = runTool("default", "baddelegate", {"out", "3", "1000"});
+  ASSERT_EQ(r.exitCode, 0) << r.stdoutText;
+  ASSERT_FALSE(r.lines.empty());
+  EXPECT_EQ(r.lines.back(), "done");
+  const capfmt::FileKind* cbrgb = capfmt::findFileKind("cbrgb");
+  ASSERT_NE(cbrgb, nullptr);
+  int pairs = 0;
+  for (const std::string& l : r.lines) {
+    capfmt::LineValue v[7];
+    if (capfmt::matchLine(capfmt::line::kPair, l.c_str(), l.size(), v, 7) != 7) continue;
+    ++pairs;
+    const int i = static_cast<int>(v[0].i);
+    if (i == 0) {
+      EXPECT_GE(v[1].i, 16) << l;
+    }
+    EXPECT_EQ(v[5].i, 320) << l;
+    EXPECT_EQ(v[6].i, 240) << l;
+    capfmt::SizeInputs in;
+    in.cbW = static_cast<int32_t>(v[5].i);
+    in.cbH = static_cast<int32_t>(v[6].i);
+    const std::string base = r.workDir + "/out/" + pairName(i);
+    const std::vector<unsigned char> image = readFile(base + ".cbrgb");
+    EXPECT_EQ(image.size(), capfmt::fileBytes(*cbrgb, in)) << l;
+    const std::vector<unsigned char> pal = readFile(base + ".pal");
+    ASSERT_EQ(pal.size(), 1024u);
+    std::set<uint32_t> palette, used;
+    for (size_t k = 0; k < 256; ++k) palette.insert(pal[4 * k] | pal[4 * k + 1] << 8 | pal[4 * k + 2] << 16);
+    size_t outside = 0;
+    for (size_t p = 0; p + 3 <= image.size(); p += 3) {
+      const uint32_t colour = image[p] | image[p + 1] << 8 | image[p + 2] << 16;
+      used.insert(colour);
+      outside += palette.count(colour) == 0;
+    }
+    EXPECT_EQ(outside, 0u) << pairName(i) << ".cbrgb: pixels not in the palette";
+    EXPECT_GT(used.size(), 16u) << pairName(i) << ".cbrgb: not a rendered scene";
+  }
+  EXPECT_EQ(pairs, 3);
+}
+
+// An empty directory argument (an unset variable in a script) means the
+// working directory: the same files there, none in the filesystem's root.
+TEST(Capture, EmptyOutputDirectoryWritesIntoTheWorkingDirectory) {
+  ToolResult r = runTool("default", "default", {"", "2", "0"});
+  ASSERT_EQ(r.exitCode, 0) << r.stdoutText;
+  EXPECT_EQ(r.lines.back(), "done");
+  for (int i = 0; i < 2; ++i)
+    for (const auto& [ext, size] : kFullPair)
+      EXPECT_EQ(fileSize(r.workDir + "/" + pairName(i) + "." + ext), size) << pairName(i) << "." << ext;
+  EXPECT_EQ(listFiles(r.workDir).size(), 2 * kFullPair.size() + 3);  // and calls.log, stdout.txt, stderr.txt
+  EXPECT_TRUE(listFiles(r.workDir + "/out").empty());
+  EXPECT_EQ(fileSize("/pair_000.win"), -1) << "a pair file in the root directory";
 }
 
 TEST(Capture, MissingOutputDirectoryWritesNothing) {

@@ -111,8 +111,9 @@ TEST(Frames, NoneOrStoppingAfterN) {
 
 TEST(Frames, BadDelegateCallsBetweenGoodFrames) {
   useScenario("scenario=baddelegate\nfps=100\n");
-  runFrames(12);
+  runFrames(16);
   bool nullData = false, width0 = false, heightNeg = false, size4 = false, big = false;
+  bool overflows = false, overflows2 = false, onePast = false;
   int good = 0;
   for (const FrameCall& f : recordedFrames()) {
     nullData |= f.nullData;
@@ -120,10 +121,14 @@ TEST(Frames, BadDelegateCallsBetweenGoodFrames) {
     heightNeg |= f.height == -1;
     size4 |= f.pixelSize == 4;
     big |= f.width == 640 && f.height == 480;
+    overflows |= !f.nullData && f.width == 0x7fffffff && f.height == 0x7fffffff && f.pixelSize == 3;
+    overflows2 |= !f.nullData && f.width == 2000000000 && f.height == 1900000000 && f.pixelSize == 3;
+    onePast |= !f.nullData && f.width == 76801 && f.height == 1 && f.pixelSize == 3;
     good += !f.nullData && f.width == 320 && f.height == 240 && f.pixelSize == 3;
   }
   EXPECT_TRUE(nullData && width0 && heightNeg && size4 && big);
-  EXPECT_GE(good, 5);
+  EXPECT_TRUE(overflows && overflows2 && onePast);
+  EXPECT_GE(good, 7);
 }
 
 TEST(FlatField, OnRemovesTheFixedPatternAndChangesTheCorrectionState) {

@@ -40,8 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgsCase{{"irprobe", "out", "5", "0", "1.5"}, "out", 5, 0, 1.5, 44.0, 37.0},
                     ArgsCase{{"irprobe", "out", "5", "0", "1.5", "2.5"}, "out", 5, 0, 1.5, 2.5, 37.0},
                     ArgsCase{{"irprobe", "out", "5", "0", "1.5", "2.5", "3.5"}, "out", 5, 0, 1.5, 2.5, 3.5},
-                    ArgsCase{{"irprobe", "", "12abc", "-7", "36.5x", "x", "-0.25", "9", "9"}, "", 12, -7, 36.5,
-                             0.0, -0.25}));
+                    ArgsCase{{"irprobe", "", "12abc", "-7", "36.5x", "x", "-0.25", "9", "9"}, ".", 12, -7, 36.5,
+                             0.0, -0.25},
+                    ArgsCase{{"irprobe", ""}, ".", 24, 6000, 30.0, 44.0, 37.0},
+                    ArgsCase{{"irprobe", " "}, " ", 24, 6000, 30.0, 44.0, 37.0},
+                    ArgsCase{{"irprobe", "/"}, "/", 24, 6000, 30.0, 44.0, 37.0},
+                    ArgsCase{{"irprobe", "./"}, "./", 24, 6000, 30.0, 44.0, 37.0}));
 
 TEST(ArgCount, OutputDirectoryIsTheArgumentItself) {
   char dir[] = "somewhere";

@@ -2,6 +2,7 @@
 // counted, and that the main thread never sees a torn image while the
 // delegate runs on another thread (meaningful under ThreadSanitizer).
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -75,6 +76,71 @@ TEST(Delegate, KeepsOnlyFramesThatFitAndCountsEveryCall) {
     callbackImageSize(&sw, &sh);
     EXPECT_EQ(sw, w);
     EXPECT_EQ(sh, h);
+  }
+}
+
+// Sizes whose byte count overflows 32 or 64 bits, or lands just past g_cb,
+// are skipped (counted, previous image and size kept); the largest sizes
+// that fit are kept. The data buffer is exactly as large as the call claims
+// when that is small, and 3 bytes otherwise, so any read past what the call
+// may touch shows under AddressSanitizer.
+TEST(Delegate, SizesAtTheEdgeOfTheBufferAndOfOverflow) {
+  struct Row {
+    const char* what;
+    int w, h;
+    bool kept;
+  };
+  const Row rows[] = {
+      {"0x7fffffff x 0x7fffffff: 64-bit product overflows", 0x7fffffff, 0x7fffffff, false},
+      {"2000000000 x 1900000000: 64-bit product overflows", 2000000000, 1900000000, false},
+      {"INT_MAX x 1", INT_MAX, 1, false},
+      {"1 x INT_MAX", 1, INT_MAX, false},
+      {"INT_MAX x 2", INT_MAX, 2, false},
+      {"0x55555556 x 1: times 3 wraps to 2 in 32 bits", 0x55555556, 1, false},
+      {"1 x 0x55555556", 1, 0x55555556, false},
+      {"65536 x 65536: product wraps to 0 in 32 bits", 65536, 65536, false},
+      {"exactly 230400 bytes: 320 x 240", 320, 240, true},
+      {"exactly 230400 bytes: 240 x 320", 240, 320, true},
+      {"one pixel more: 76801 x 1", 76801, 1, false},
+      {"one pixel more: 1 x 76801", 1, 76801, false},
+      {"one row more: 320 x 241", 320, 241, false},
+      {"widest that fits: 76800 x 1", 76800, 1, true},
+      {"tallest that fits: 1 x 76800", 1, 76800, true},
+      {"one pixel", 1, 1, true},
+  };
+  // A known frame before each row: 7 x 5, so a kept row always changes the size.
+  std::vector<unsigned char> prior(7 * 5 * 3);
+  std::vector<unsigned char> before(kCallbackImageBytes), after(kCallbackImageBytes);
+  int seed = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (size_t i = 0; i < prior.size(); ++i) prior[i] = static_cast<unsigned char>(i * 13 + seed);
+    onIR(prior.data(), 7, 5, 3);
+    std::memcpy(before.data(), g_cb, kCallbackImageBytes);
+    const int32_t frames0 = frameCount();
+
+    const uint64_t claimed = uint64_t{static_cast<uint32_t>(r.w)} * static_cast<uint32_t>(r.h) * 3;
+    std::vector<unsigned char> data(claimed <= kCallbackImageBytes + 3 ? claimed : 3);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 29 + seed * 7 + 1);
+    ++seed;
+    onIR(data.data(), r.w, r.h, 3);
+
+    EXPECT_EQ(frameCount(), frames0 + 1);
+    int32_t w = -1, h = -1;
+    const size_t got = copyCallbackImage(after.data(), &w, &h);
+    if (r.kept) {
+      EXPECT_EQ(w, r.w);
+      EXPECT_EQ(h, r.h);
+      ASSERT_EQ(got, claimed);
+      EXPECT_EQ(std::memcmp(after.data(), data.data(), got), 0);
+      EXPECT_EQ(std::memcmp(g_cb + got, before.data() + got, kCallbackImageBytes - got), 0);
+    } else {
+      EXPECT_EQ(w, 7);
+      EXPECT_EQ(h, 5);
+      EXPECT_EQ(got, prior.size());
+      EXPECT_EQ(std::memcmp(after.data(), prior.data(), got), 0);
+      EXPECT_EQ(std::memcmp(g_cb, before.data(), kCallbackImageBytes), 0);
+    }
   }
 }
 

@@ -26,11 +26,18 @@ int colourBar(int channel, const void** data, const void** info) {
 // Leaves both slots as they were handed in.
 int colourBarSetsNothing(int, const void**, const void**) { return 0; }
 
+// A w x h image through the delegate itself; 0 x 0 (which no frame can set)
+// puts back the state before the first frame.
 void setCallbackImage(int32_t w, int32_t h, unsigned char seed) {
-  std::lock_guard<std::mutex> lock(callbackImageMutex());
-  g_cbw = w;
-  g_cbh = h;
-  for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(h) * 3; ++i) g_cb[i] = static_cast<unsigned char>(seed + i);
+  if (w == 0 && h == 0) {
+    std::lock_guard<std::mutex> lock(callbackImageMutex());
+    g_cbw = 0;
+    g_cbh = 0;
+    return;
+  }
+  std::vector<unsigned char> frame(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<unsigned char>(seed + i);
+  onIR(frame.data(), w, h, 3);
 }
 
 // The image step, the colour bar and the summary line, in the pair dump's order.
@@ -77,6 +84,7 @@ TEST_F(ImageDump, ImageFilesAndSummaryLine) {
   // of the buffer, cbrgb the delegate image.
   pair.rc_temp = -1;
   setCallbackImage(320, 240, 9);
+  g_frames.store(517);  // the delegate counted the frame
   out = captured([&] { imageSteps(api, ctx, pair); });
   EXPECT_EQ(out, "[3] frames=517 fcnt=4294967295 rc_rgb=1 rc_temp=-1 cb=320x240\n");
   EXPECT_EQ(file("pair_003.t32"), bytesAt(reinterpret_cast<uintptr_t>(temp.data()), 76800));

@@ -18,6 +18,23 @@ TEST_F(SaveTest, WritesIntoTheOutputDirectory) {
   EXPECT_TRUE(file("pair_1234.raw").empty());
 }
 
+// An empty directory argument writes into the current directory, never
+// "<sep>pair_000.win" in the root.
+TEST_F(SaveTest, EmptyDirectoryArgumentWritesIntoTheCurrentDirectory) {
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(outDir);
+  const char* argv[] = {"irprobe", "", "1", "0"};
+  parseArgs(4, const_cast<char**>(argv));
+  const unsigned char bytes[3] = {7, 8, 9};
+  save("pair_000.win", bytes, sizeof bytes);
+  saveSdk("pair_000.hist", pool.start, 16);
+  std::filesystem::current_path(was);
+  EXPECT_STREQ(g_dir, ".");
+  EXPECT_EQ(files(), (std::set<std::string>{"pair_000.win", "pair_000.hist"}));
+  EXPECT_EQ(file("pair_000.win"), std::vector<unsigned char>(bytes, bytes + 3));
+  EXPECT_EQ(file("pair_000.hist"), bytesAt(pool.start, 16));
+}
+
 TEST_F(SaveTest, MissingDirectoryWritesNothingAndSaysNothing) {
   const std::string missing = outDir + "/absent";
   g_dir = missing.c_str();
