@@ -1,0 +1,1 @@
+// Placeholder for the capture explorer's page script (written separately).
