@@ -138,8 +138,11 @@
     for (let i = 0; i < size; ++i) if (a[off + i] !== b[off + i]) return false;
     return true;
   }
+  // The shortest text that reads back as V: at f32 precision for digits 9, at double precision for
+  // 17; any other digit count rounds for display.
   function shortFloat(v, digits) {
     if (!isFinite(v)) return String(v);
+    if (digits !== 9 && digits !== 17) return String(Number(v.toPrecision(digits)));
     for (let p = 1; p <= digits; ++p) {
       const s = v.toPrecision(p);
       if ((digits === 9 ? Math.fround(Number(s)) : Number(s)) === v) return String(Number(s));
@@ -200,7 +203,7 @@
 
   const ROWS_PER_PAGE = 256;
   const T = { ext: EXTS.includes('win') ? 'win' : EXTS[0], pair: 0, type: null, hex: false, page: 0, sel: -1,
-              cur: null, prev: null, token: 0 };
+              cur: null, prev: null, token: 0, loading: true };
   const typed = document.getElementById('irp-typed');
   typed.innerHTML =
     '<div class="irp-controls">' +
@@ -212,7 +215,7 @@
     '<button id="irp-prev-change" title="previous changed value (N)">◀ changed</button><button id="irp-next-change" title="next changed value (n)">changed ▶</button> ' +
     '<button id="irp-plot" title="plot the selected value over the pairs (p)">plot</button> ' +
     '<span id="irp-download-slot"></span></div>' +
-    '<div id="irp-typed-status" class="irp-status"></div>' +
+    '<div id="irp-typed-status" class="irp-status">No file opened yet.</div>' +
     '<div id="irp-hover" class="irp-status">Hover a value to compare it with the previous pair.</div>' +
     '<div id="irp-pager" class="irp-controls"></div>' +
     '<table id="irp-table" class="irp-table"><thead></thead><tbody></tbody></table>';
@@ -248,6 +251,9 @@
     else if (extChanged) T.sel = -1;
     const token = ++T.token;
     syncControls();
+    // Until this file is read, nothing may be drawn from the one shown before.
+    T.cur = T.prev = null;
+    T.loading = true;
     $('irp-download-slot').replaceChildren();
     let cur = null, prev = null;
     try {
@@ -255,11 +261,13 @@
       prev = T.pair > 0 ? await fileAt(ext, T.pair - 1) : null;
     } catch (e) {
       if (token !== T.token) return;
+      T.loading = false;
       $('irp-typed-status').textContent = 'Cannot read the page data of ' + ext + ': ' + e.message;
       $('irp-table').tBodies[0].replaceChildren();
       return;
     }
     if (token !== T.token) return;
+    T.loading = false;
     T.cur = cur;
     T.prev = prev;
     if (cur) $('irp-download-slot').appendChild(fileDownload(ext, T.pair));
@@ -278,8 +286,7 @@
   }
   function pageCount() {
     if (!T.cur) return 1;
-    const len = Math.max(T.cur.bytes.length, T.cur.entry.expected || 0);
-    return Math.max(1, Math.ceil(len / rowBytes() / ROWS_PER_PAGE));
+    return Math.max(1, Math.ceil(T.cur.bytes.length / rowBytes() / ROWS_PER_PAGE));
   }
 
   function statusText() {
@@ -299,8 +306,12 @@
   }
 
   function drawTyped() {
-    const tbody = $('irp-table').tBodies[0];
-    const thead = $('irp-table').tHead;
+    const table = $('irp-table'), tbody = table.tBodies[0], thead = table.tHead;
+    if (T.loading) return; // drawn once the file is read
+    table.dataset.ext = T.ext;
+    table.dataset.pair = String(T.pair);
+    table.dataset.type = T.type;
+    table.dataset.radix = T.hex ? 'hex' : 'dec';
     if (!T.cur) {
       $('irp-typed-status').textContent = pairName(T.pair) + ' has no ' + T.ext + ' file.';
       $('irp-pager').replaceChildren();
@@ -668,7 +679,8 @@
 
   // ---- buffers as images -------------------------------------------------------------------
 
-  const SENSOR_EXTS = EXTS.filter((e) => FORMATS[e] && FORMATS[e].shape === 'sensor');
+  const SENSOR_EXTS = EXTS.filter((e) => FORMATS[e] && FORMATS[e].shape === 'sensor')
+    .sort((a, b) => (b === 'raw') - (a === 'raw'));
   const IMG = { pair: 0, pinned: {}, files: null, drawn: false, token: 0 };
   const images = $('irp-images');
   images.innerHTML =
@@ -846,7 +858,8 @@
     const c = ev.target.closest && ev.target.closest('canvas.irp-canvas');
     if (!c) return;
     const r = c.getBoundingClientRect();
-    const x = Math.floor(((ev.clientX - r.left) * c.width) / r.width), y = Math.floor(((ev.clientY - r.top) * c.height) / r.height);
+    const x = Math.floor(((ev.clientX - r.left - c.clientLeft) * c.width) / c.clientWidth);
+    const y = Math.floor(((ev.clientY - r.top - c.clientTop) * c.height) / c.clientHeight);
     if (x < 0 || y < 0 || x >= c.width || y >= c.height) return;
     const display = c.dataset.kind === 'gray' || c.dataset.kind === 'rgb';
     const sx = display ? x >> 1 : x, sy = display ? y >> 1 : y;
