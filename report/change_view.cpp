@@ -94,8 +94,9 @@ std::string cellHtml(const Capture& cap, const TableChanges& t, int pair) {
     cls += " c-odd-size";
     text += "!";
   }
+  // data-ext / data-pair: what the explorer opens when the cell is clicked.
   return "<td class=\"" + cls + ffcClass(cap, pair) + "\"" + attrs + style + " title=\"" + escapeHtml(title + warn) +
-         "\">" + text + "</td>";
+         "\" data-ext=\"" + t.table + "\">" + text + "</td>";
 }
 
 }  // namespace

@@ -3,10 +3,18 @@
 
 #include "change_view.h"
 #include "contact_sheet.h"
+#include "field_classes.h"
 #include "html_text.h"
+#include "page_data.h"
 #include "plots.h"
 
 namespace irreport {
+
+// report/explorer.js and report/explorer.css, embedded at build time.
+extern const unsigned char kExplorerJs[];
+extern const size_t kExplorerJsSize;
+extern const unsigned char kExplorerCss[];
+extern const size_t kExplorerCssSize;
 
 namespace {
 
@@ -54,12 +62,17 @@ std::string ffcText(const Capture& cap) {
   return "on " + one(cap.ffcOn) + ", off " + one(cap.ffcOff) + (cap.ffcAssumed ? " (assumed: no report)" : "");
 }
 
+std::string asset(const unsigned char* bytes, size_t size) { return std::string(reinterpret_cast<const char*>(bytes), size); }
+
 }  // namespace
 
-std::string buildPage(const Capture& cap) {
+std::string buildPage(const Capture& cap, const std::string* reportText, std::string* fieldsJson) {
   const auto changes = computeChanges(cap);
+  const std::string classes = fieldClassesJson(classifyFields(cap));
+  if (fieldsJson) *fieldsJson = classes;
   std::string out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>irprobe capture " +
-                    escapeHtml(cap.dir) + "</title><style>" + kStyle + "</style></head><body>";
+                    escapeHtml(cap.dir) + "</title><style>" + kStyle + asset(kExplorerCss, kExplorerCssSize) +
+                    "</style></head><body>";
   out += "<h1>irprobe capture</h1><dl id=\"summary\" data-pairs=\"" + std::to_string(cap.pairs.size()) +
          "\" data-disp=\"" + std::to_string(cap.geo.dispW) + "x" + std::to_string(cap.geo.dispH) +
          "\" data-ffc-on=\"" + std::to_string(cap.ffcOn) + "\" data-ffc-off=\"" + std::to_string(cap.ffcOff) + "\">";
@@ -84,10 +97,13 @@ std::string buildPage(const Capture& cap) {
          "<span style=\"border-left:3px solid #1f4fbf\">FFC off</span> "
          "! marks a file of an unexpected size.</p>";
   out += changeViewHtml(cap, changes);
+  out += "<section id=\"explorer\"></section>";
   out += "<h2>Over the pairs</h2><section id=\"plots\">" + plotsHtml(cap) + "</section>";
   out += "<h2>Contact sheet</h2><p>RGB and callback images are shown with the SDK's blue-first byte order turned "
          "into RGB; raw and temperature views are false colour over each frame's own range.</p>";
   out += contactSheetHtml(cap);
+  appendPageData(out, cap, reportText, classes);
+  out += "<script>" + asset(kExplorerJs, kExplorerJsSize) + "</script>";
   out += "</body></html>\n";
   return out;
 }

@@ -6,6 +6,9 @@
 
 namespace irreport {
 
-std::string buildPage(const Capture& cap);
+// `reportText`: the saved report as read (embedded for download), or null.
+// `fieldsJson`, when given, receives the phase classification as JSON (the
+// same object the page carries).
+std::string buildPage(const Capture& cap, const std::string* reportText = nullptr, std::string* fieldsJson = nullptr);
 
 }  // namespace irreport

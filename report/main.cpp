@@ -1,9 +1,11 @@
 // irprobe-report: turns an irprobe capture directory (and optionally the
-// run's saved standard output) into one self-contained HTML page.
+// run's saved standard output) into one self-contained HTML page, and the
+// phase classification of its files into a JSON file beside it.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "capture_model.h"
@@ -15,6 +17,20 @@ namespace {
 int usage() {
   std::fprintf(stderr, "usage: irprobe-report CAPTURE_DIR [REPORT_TXT] [-o report.html]\n       irprobe-report --describe-formats\n");
   return 2;
+}
+
+bool readBytes(const std::filesystem::path& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
 }
 
 int fail(const std::string& message) {
@@ -51,11 +67,15 @@ int main(int argc, char** argv) {
   std::string error;
   const auto cap = irreport::loadCapture(dir, count == 2 ? &logPath : nullptr, error);
   if (!cap) return fail(error);
-  const std::string page = irreport::buildPage(*cap);
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out.write(page.data(), static_cast<std::streamsize>(page.size()));
-  out.close();
-  if (!out) return fail("cannot write " + output);
+  // The report's bytes as they are, for the page's download link.
+  std::string reportText;
+  if (count == 2 && !readBytes(logPath, reportText)) return fail("cannot read the report " + logPath.string());
+  std::string fields;
+  const std::string page = irreport::buildPage(*cap, count == 2 ? &reportText : nullptr, &fields);
+  if (!writeBytes(output, page)) return fail("cannot write " + output);
+  // x.html -> x.fields.json beside it.
+  const std::string fieldsPath = std::filesystem::path(output).replace_extension(".fields.json").string();
+  if (!writeBytes(fieldsPath, fields)) return fail("cannot write " + fieldsPath);
   std::printf("irprobe-report: wrote %s (%zu pairs, %zu notes)\n", output.c_str(), cap->pairs.size(), cap->notes.size());
   return 0;
 }

@@ -1,4 +1,5 @@
-// In-memory PNG encoding with libpng: 8-bit gray, 8-bit RGB and 16-bit gray.
+// In-memory PNG encoding: 8-bit gray, 8-bit RGB and 16-bit gray, written by
+// stb_image_write with its compression done by zlib.
 #pragma once
 #include <cstdint>
 #include <vector>

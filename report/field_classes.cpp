@@ -1,0 +1,243 @@
+// Phase classification of every element of every per-pair file.
+//
+// Integer types (u8 ... s32) compare the stored bits; a counter's steps are
+// taken modulo 2^bits, so signed and unsigned types classify alike. Float
+// types (f32, f64) also compare the stored bits for constant and phase (a
+// NaN equals itself, -0 differs from +0); for them a counter is a value that
+// never decreases within a phase (NaN breaks it) and rises at least once,
+// and resets_at_ffc means it decreases across a phase boundary.
+#include "field_classes.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "json_text.h"
+
+namespace irreport {
+
+namespace {
+
+uint64_t loadBits(const uint8_t* p, size_t bytes) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < bytes; ++i) v |= uint64_t{p[i]} << (8 * i);
+  return v;
+}
+
+bool isFloat(capfmt::Elem t) { return t == capfmt::Elem::F32 || t == capfmt::Elem::F64; }
+
+double floatOf(uint64_t bits, capfmt::Elem t) {
+  if (t == capfmt::Elem::F32) {
+    float f;
+    const auto b = static_cast<uint32_t>(bits);
+    std::memcpy(&f, &b, sizeof f);
+    return f;
+  }
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// Steps between consecutive present pairs: within a phase they must go
+// forward; across a boundary a step back is a reset.
+struct StepRule {
+  capfmt::Elem type;
+  uint64_t mask, half;
+  // Forward step as a number, or nullopt when it goes back.
+  std::optional<double> forward(uint64_t from, uint64_t to) const {
+    if (isFloat(type)) {
+      const double d = floatOf(to, type) - floatOf(from, type);
+      if (!(d >= 0) || !std::isfinite(d)) return std::nullopt;
+      return d;
+    }
+    const uint64_t d = (to - from) & mask;
+    if (d >= half) return std::nullopt;
+    return static_cast<double>(d);
+  }
+};
+
+std::string valueJson(uint64_t bits, capfmt::Elem t) {
+  switch (t) {
+    case capfmt::Elem::S16: return std::to_string(static_cast<int16_t>(static_cast<uint16_t>(bits)));
+    case capfmt::Elem::S32: return std::to_string(static_cast<int32_t>(static_cast<uint32_t>(bits)));
+    case capfmt::Elem::F32:
+    case capfmt::Elem::F64: {
+      const double v = floatOf(bits, t);
+      if (std::isnan(v)) return "\"NaN\"";
+      if (std::isinf(v)) return v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+      return jsonNumber(v);
+    }
+    default: return std::to_string(bits);
+  }
+}
+
+}  // namespace
+
+std::vector<int> pairPhases(size_t pairCount, int ffcOn, int ffcOff) {
+  std::vector<int> phases(pairCount, 0);
+  for (size_t i = 0; i < pairCount; ++i) {
+    const auto at = static_cast<int64_t>(i);
+    if (ffcOn >= 0 && at >= ffcOn) phases[i] = 1;
+    if (ffcOff >= 0 && at >= ffcOff) phases[i] = 2;
+  }
+  return phases;
+}
+
+FileClasses classifyFile(const std::vector<const std::vector<uint8_t>*>& files, const std::vector<int>& phases,
+                         capfmt::Elem type) {
+  FileClasses out;
+  out.type = type;
+  const size_t width = capfmt::elemBytes(type);
+  const uint64_t bits = width * 8;
+  const StepRule rule{type, bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1, uint64_t{1} << (bits - 1)};
+  std::vector<size_t> present;  // pairs with the file, and their element counts
+  std::vector<uint64_t> counts;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i]) {
+      present.push_back(i);
+      counts.push_back(files[i]->size() / width);
+      out.elements = std::max(out.elements, counts.back());
+    }
+  for (uint64_t e = 0; e < out.elements; ++e) {
+    const size_t at = static_cast<size_t>(e) * width;
+    bool any = false, constant = true, phaseStable = true, counter = true, moved = false, reset = false;
+    uint64_t first = 0, prev = 0;
+    size_t prevPair = 0;
+    int prevPhase = -1;
+    double stepSum = 0, pairGaps = 0;
+    std::array<std::optional<uint64_t>, kPhaseCount> perPhase;
+    for (size_t k = 0; k < present.size(); ++k) {
+      if (counts[k] <= e) continue;
+      const size_t pair = present[k];
+      const int ph = phases[pair];
+      const uint64_t v = loadBits(files[pair]->data() + at, width);
+      if (!any) first = v;
+      constant = constant && v == first;
+      auto& pv = perPhase[static_cast<size_t>(ph)];
+      if (!pv) pv = v;
+      phaseStable = phaseStable && *pv == v;
+      if (any) {
+        const auto step = rule.forward(prev, v);
+        if (ph == prevPhase) {
+          if (!step) {
+            counter = false;
+          } else {
+            moved = moved || *step != 0;
+            stepSum += *step;
+            pairGaps += static_cast<double>(pair - prevPair);
+          }
+        } else if (!step && prev != v) {
+          reset = true;
+        }
+      }
+      any = true;
+      prev = v;
+      prevPair = pair;
+      prevPhase = ph;
+    }
+    if (constant) {
+      ++out.counts[static_cast<size_t>(FieldClass::Constant)];
+    } else if (phaseStable) {
+      ++out.counts[static_cast<size_t>(FieldClass::Phase)];
+      if (out.phase.size() < kMaxListed)
+        out.phase.push_back({at, perPhase});
+      else
+        out.phaseCut = true;
+    } else if (counter && moved) {
+      ++out.counts[static_cast<size_t>(FieldClass::Counter)];
+      if (out.counter.size() < kMaxListed)
+        out.counter.push_back({at, pairGaps > 0 ? stepSum / pairGaps : 0, reset});
+      else
+        out.counterCut = true;
+    } else {
+      ++out.counts[static_cast<size_t>(FieldClass::Noisy)];
+    }
+  }
+  return out;
+}
+
+FieldClasses classifyFields(const Capture& cap) {
+  FieldClasses out;
+  const int n = static_cast<int>(cap.pairs.size());
+  out.ffcOn = cap.ffcOn >= 0 && cap.ffcOn < n ? cap.ffcOn : -1;
+  out.ffcOff = cap.ffcOff >= 0 && cap.ffcOff < n ? cap.ffcOff : -1;
+  const auto phases = pairPhases(cap.pairs.size(), out.ffcOn, out.ffcOff);
+  std::array<int, kPhaseCount> pairsIn{};
+  for (int p : phases) ++pairsIn[static_cast<size_t>(p)];
+  for (int p = 0; p < kPhaseCount; ++p)
+    if (pairsIn[static_cast<size_t>(p)] < kWeakPhasePairs) out.weakPhases.push_back(p);
+  for (const capfmt::FileKind& kind : capfmt::kFileKinds) {
+    std::vector<const std::vector<uint8_t>*> files(cap.pairs.size(), nullptr);
+    bool any = false;
+    for (size_t i = 0; i < cap.pairs.size(); ++i)
+      if (const DumpFile* f = findFile(cap.pairs[i], kind.ext)) {
+        files[i] = &f->bytes;
+        any = true;
+      }
+    if (!any) continue;
+    FileClasses fc = classifyFile(files, phases, kind.elem);
+    fc.kind = &kind;
+    out.files.push_back(std::move(fc));
+  }
+  return out;
+}
+
+std::string fieldNameAt(const capfmt::FileKind& kind, uint64_t offset) {
+  for (size_t f = 0; f < kind.fieldCount; ++f) {
+    const capfmt::Field& fd = kind.fields[f];
+    const uint64_t size = capfmt::elemBytes(fd.type);
+    if (offset < fd.offset || offset >= fd.offset + size * fd.count || (offset - fd.offset) % size) continue;
+    if (fd.count == 1) return fd.name;
+    return std::string(fd.name) + "[" + std::to_string((offset - fd.offset) / size) + "]";
+  }
+  return "";
+}
+
+std::string fieldClassesJson(const FieldClasses& classes) {
+  auto pairOrNull = [](int p) { return p < 0 ? std::string("null") : std::to_string(p); };
+  std::string out = "{\"ffc_on\": " + pairOrNull(classes.ffcOn) + ", \"ffc_off\": " + pairOrNull(classes.ffcOff) +
+                    ", \"weak_phases\": [";
+  for (size_t i = 0; i < classes.weakPhases.size(); ++i)
+    out += (i ? ", " : "") + std::to_string(classes.weakPhases[i]);
+  out += "],\n \"files\": {";
+  bool firstFile = true;
+  for (const FileClasses& fc : classes.files) {
+    const capfmt::FileKind& kind = *fc.kind;
+    auto field = [&](uint64_t offset) {
+      const std::string name = fieldNameAt(kind, offset);
+      return name.empty() ? std::string("null") : jsonString(name);
+    };
+    out += firstFile ? "\n  " : ",\n  ";
+    firstFile = false;
+    out += jsonString(kind.ext) + ": {\"type\": " + jsonString(capfmt::elemName(fc.type)) +
+           ", \"elements\": " + std::to_string(fc.elements) + ", \"counts\": {\"constant\": " +
+           std::to_string(fc.counts[0]) + ", \"phase\": " + std::to_string(fc.counts[1]) +
+           ", \"counter\": " + std::to_string(fc.counts[2]) + ", \"noisy\": " + std::to_string(fc.counts[3]) +
+           "},\n   \"phase\": [";
+    for (size_t i = 0; i < fc.phase.size(); ++i) {
+      const PhaseElement& p = fc.phase[i];
+      out += (i ? ", " : "") + std::string("{\"offset\": ") + std::to_string(p.offset) + ", \"field\": " +
+             field(p.offset) + ", \"values\": [";
+      for (size_t k = 0; k < p.values.size(); ++k)
+        out += (k ? ", " : "") + (p.values[k] ? valueJson(*p.values[k], fc.type) : std::string("null"));
+      out += "]}";
+    }
+    out += "],\n   \"counter\": [";
+    for (size_t i = 0; i < fc.counter.size(); ++i) {
+      const CounterElement& c = fc.counter[i];
+      out += (i ? ", " : "") + std::string("{\"offset\": ") + std::to_string(c.offset) + ", \"field\": " +
+             field(c.offset) + ", \"step\": " + jsonNumber(c.step) +
+             ", \"resets_at_ffc\": " + (c.resetsAtFfc ? "true" : "false") + "}";
+    }
+    out += "]";
+    if (fc.phaseCut || fc.counterCut) {
+      out += ", \"truncated\": [";
+      if (fc.phaseCut) out += "\"phase\"";
+      if (fc.counterCut) out += fc.phaseCut ? ", \"counter\"" : "\"counter\"";
+      out += "]";
+    }
+    out += "}";
+  }
+  return out + "\n }}\n";
+}
+
+}  // namespace irreport
