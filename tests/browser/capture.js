@@ -32,11 +32,6 @@ function buildPage(dir, withReport) {
   const args = [dir];
   if (withReport) args.push(path.join(dir, 'report.txt'));
   execFileSync(REPORT, [...args, '-o', page], { stdio: ['ignore', 'ignore', 'pipe'] });
-  if (!fs.readFileSync(page, 'utf8').includes('id="irp-data"')) {
-    // A page builder without the explorer's data yet: add it the way the contract says.
-    fs.writeFileSync(path.join(dir, 'formats.json'), execFileSync(REPORT, ['--describe-formats']));
-    execFileSync(process.execPath, [path.join(__dirname, 'inject_explorer.js'), page, dir, path.join(dir, 'formats.json'), page]);
-  }
   return page;
 }
 
