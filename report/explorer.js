@@ -201,7 +201,7 @@
 
   // ---- typed table view --------------------------------------------------------------------
 
-  const ROWS_PER_PAGE = 256;
+  const ROWS_PER_PAGE = 128;
   const T = { ext: EXTS.includes('win') ? 'win' : EXTS[0], pair: 0, type: null, hex: false, page: 0, sel: -1,
               cur: null, prev: null, token: 0, loading: true };
   const typed = document.getElementById('irp-typed');
@@ -624,18 +624,33 @@
         '</select><button class="irp-classify">classify</button></td></tr>';
     }
     html += '</tbody></table><div id="irp-phase-lists">';
-    for (const ext of EXTS) {
-      const st = phaseState[ext] || (classes[ext] ? { data: classes[ext] } : null);
-      if (st && (st.data.phase.length || st.data.counter.length)) html += phaseListHtml(ext, st.data);
-    }
+    // Files with phase elements first; long lists are built only when opened.
+    const listed = EXTS.map((ext) => [ext, (phaseState[ext] || { data: classes[ext] }).data])
+      .filter(([, d]) => d && (d.phase.length || d.counter.length))
+      .sort((a, b) => (b[1].phase.length > 0) - (a[1].phase.length > 0));
+    for (const [ext, d] of listed) html += phaseListHtml(ext, d);
     phasesEl.innerHTML = html + '</div>';
+    for (const det of phasesEl.querySelectorAll('details.irp-phase-list')) {
+      const fill = () => {
+        if (det.dataset.filled) return;
+        det.insertAdjacentHTML('beforeend', phaseTablesHtml(det.dataset.ext, listed.find(([e]) => e === det.dataset.ext)[1]));
+        det.dataset.filled = '1';
+      };
+      if (det.open) fill();
+      else det.addEventListener('toggle', fill);
+    }
   }
   function valueText(v) {
     return v === null || v === undefined ? '—' : typeof v === 'number' ? shortFloat(v, 17) : String(v);
   }
+  const OPEN_LIMIT = 32; // lists up to this long are shown open
   function phaseListHtml(ext, d) {
-    let s = '<details class="irp-phase-list" data-ext="' + esc(ext) + '"' + (d.phase.length ? ' open' : '') + '><summary>' + esc(ext) + ' (' + d.type + '): ' +
-      d.counts.phase + ' phase, ' + d.counts.counter + ' counter</summary>';
+    const open = d.phase.length + d.counter.length <= OPEN_LIMIT;
+    return '<details class="irp-phase-list" data-ext="' + esc(ext) + '"' + (open ? ' open' : '') + '><summary>' + esc(ext) + ' (' + d.type + '): ' +
+      d.counts.phase + ' phase, ' + d.counts.counter + ' counter</summary></details>';
+  }
+  function phaseTablesHtml(ext, d) {
+    let s = '';
     if (d.phase.length) {
       s += '<table class="irp-table irp-phase-values"><thead><tr><th>offset</th><th>field</th><th>phase 0</th><th>phase 1</th><th>phase 2</th></tr></thead><tbody>';
       for (const p of d.phase.slice(0, LIST_LIMIT))
@@ -652,7 +667,7 @@
       s += '</tbody></table>';
       if (d.counter.length > LIST_LIMIT) s += '<p>' + (d.counter.length - LIST_LIMIT) + ' more counters not listed.</p>';
     }
-    return s + '</details>';
+    return s;
   }
   phasesEl.addEventListener('click', async (ev) => {
     const go = ev.target.closest('a.irp-goto');

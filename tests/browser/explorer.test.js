@@ -119,12 +119,12 @@ test('"next changed value" walks the changed elements in order', async () => {
 test('a large buffer is paged, and never shown past its end', async () => {
   await showTable('raw', 4, 'u16', 'dec');
   const raw = readPair(dir, 4, 'raw');
-  assert.equal(await page.$$eval('#irp-table tbody tr', (r) => r.length), 256);
+  assert.equal(await page.$$eval('#irp-table tbody tr', (r) => r.length), 128);
   const first = await shown('#irp-table tbody tr:nth-child(-n+5) td.v');
   assert.equal(first.length, 40);
   for (const c of first) assert.equal(c.text, String(u16(raw, c.off)));
   await page.click('#irp-pager button:last-of-type');
-  await page.waitForFunction(() => document.querySelector('#irp-pager').textContent.includes('page 10 of 10'));
+  await page.waitForFunction(() => document.querySelector('#irp-pager').textContent.includes('page 19 of 19'));
   const last = await shown('#irp-table tbody tr:last-child td.v');
   assert.equal(last[last.length - 1].off, raw.length - 2);
   assert.equal(last[last.length - 1].text, String(u16(raw, raw.length - 2)));
