@@ -97,7 +97,10 @@ std::string manifestJson(const Capture& cap, const std::vector<KindData>& kinds,
                   ", \"ffc_off\": " + pairOrNull(cap.ffcOff) +
                   ", \"ffc_assumed\": " + (cap.ffcAssumed ? "true" : "false") + ",\n\"phases\": [";
   const auto phases = pairPhases(cap.pairs.size(), cap.ffcOn, cap.ffcOff);
-  for (size_t i = 0; i < phases.size(); ++i) j += (i ? "," : "") + std::to_string(phases[i]);
+  for (size_t i = 0; i < phases.size(); ++i) {
+    j += i ? "," : "";
+    j += std::to_string(phases[i]);
+  }
   j += "],\n\"formats\": " + formatsJson() + ",\n\"files\": {";
   bool firstKind = true;
   for (const KindData& k : kinds) {
@@ -122,8 +125,15 @@ std::string manifestJson(const Capture& cap, const std::vector<KindData>& kinds,
   for (size_t i = 0; i < cap.pairs.size(); ++i) {
     const LogPair* lp = findLogPair(cap, static_cast<int>(i));
     j += i ? ", " : "";
-    j += lp && lp->cbW > 0 && lp->cbH > 0 ? "[" + std::to_string(lp->cbW) + "," + std::to_string(lp->cbH) + "]"
-                                          : std::string("null");
+    if (lp && lp->cbW > 0 && lp->cbH > 0) {
+      j += "[";
+      j += std::to_string(lp->cbW);
+      j += ",";
+      j += std::to_string(lp->cbH);
+      j += "]";
+    } else {
+      j += "null";
+    }
   }
   return j + "]}";
 }

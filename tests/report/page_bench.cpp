@@ -1,14 +1,24 @@
 // Time to build the page of a 24-pair 320x240 capture: loading the files and
-// the saved report, the change view, the plots and every PNG.
+// the saved report, the change view, the plots, every PNG, the phase
+// classification and the embedded data; against the floor of compressing
+// the same capture bytes once with zlib at the same level (each file on its
+// own), measured in the same run, for time and for size.
+// IRPROBE_BENCH_CAPTURE=DIR (with DIR/report.txt) runs the same on a capture
+// of the simulated camera as well.
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "blob_writer.h"
 #include "capture_model.h"
 #include "html_page.h"
 
@@ -95,5 +105,84 @@ void BM_Page24Pairs320x240(benchmark::State& state) {
   fs::remove_all(dir);
 }
 BENCHMARK(BM_Page24Pairs320x240)->Unit(benchmark::kMillisecond);
+
+// The capture to measure: the synthetic one above (range(0) == 0) or the
+// simulated camera's from IRPROBE_BENCH_CAPTURE.
+struct Loaded {
+  fs::path dir;
+  bool made = false;
+  std::optional<irreport::Capture> cap;
+  std::string report;
+  std::string error;
+};
+
+Loaded load(int which) {
+  Loaded l;
+  if (which == 0) {
+    l.dir = makeCapture();
+    l.made = true;
+  } else {
+    const char* env = std::getenv("IRPROBE_BENCH_CAPTURE");
+    if (!env) {
+      l.error = "IRPROBE_BENCH_CAPTURE is not set";
+      return l;
+    }
+    l.dir = env;
+  }
+  const fs::path log = l.dir / "report.txt";
+  std::ifstream in(log, std::ios::binary);
+  l.report.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  l.cap = irreport::loadCapture(l.dir, &log, l.error);
+  return l;
+}
+
+// Each file compressed on its own at the page's level: the floor's size.
+size_t compressEachFile(const irreport::Capture& cap, std::vector<uint8_t>& buf) {
+  size_t total = 0;
+  for (const auto& pair : cap.pairs)
+    for (const auto& [ext, f] : pair.files) {
+      uLongf size = compressBound(static_cast<uLong>(f.bytes.size()));
+      if (buf.size() < size) buf.resize(size);
+      compress2(buf.data(), &size, f.bytes.data(), static_cast<uLong>(f.bytes.size()), irreport::kBlobLevel);
+      total += size;
+    }
+  return total;
+}
+
+void BM_ZlibFloor(benchmark::State& state) {
+  Loaded l = load(static_cast<int>(state.range(0)));
+  if (!l.cap) {
+    state.SkipWithError(l.error.c_str());
+    return;
+  }
+  std::vector<uint8_t> buf;
+  size_t bytes = 0;
+  for (auto _ : state) bytes = compressEachFile(*l.cap, buf);
+  state.counters["floor_bytes"] = static_cast<double>(bytes);
+  if (l.made) fs::remove_all(l.dir);
+}
+BENCHMARK(BM_ZlibFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The page from a loaded capture (what the floor is compared with), and its
+// size against the floor's.
+void BM_PageBuild(benchmark::State& state) {
+  Loaded l = load(static_cast<int>(state.range(0)));
+  if (!l.cap) {
+    state.SkipWithError(l.error.c_str());
+    return;
+  }
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string page = irreport::buildPage(*l.cap, &l.report);
+    bytes = page.size();
+    benchmark::DoNotOptimize(page.data());
+  }
+  std::vector<uint8_t> buf;
+  const size_t floor = compressEachFile(*l.cap, buf);
+  state.counters["page_bytes"] = static_cast<double>(bytes);
+  state.counters["size_vs_floor"] = static_cast<double>(bytes) / static_cast<double>(floor);
+  if (l.made) fs::remove_all(l.dir);
+}
+BENCHMARK(BM_PageBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -122,3 +122,27 @@ TEST(ReportPage, SimulatedCaptureRendersInChromium) {
   EXPECT_GT(fs::file_size(shot), 20000u) << "screenshot looks empty";
   fs::remove_all(work);
 }
+
+// The largest display the tool produces (1000 x 1000, about 8 MB a pair)
+// still gives a page with all its data, and the fields file beside it.
+TEST(ReportPage, LargestDisplayGivesAPage) {
+  const std::string tool = env("IRPROBE_BIN"), simlib = env("IRPROBE_SIMLIB"), report = env("IRPROBE_REPORT");
+  ASSERT_FALSE(tool.empty() || simlib.empty() || report.empty()) << "IRPROBE_BIN, IRPROBE_SIMLIB, IRPROBE_REPORT";
+  const fs::path work = fs::temp_directory_path() / ("irprobe_report_big_" + std::to_string(std::random_device{}()));
+  fs::remove_all(work);
+  fs::create_directories(work / "out");
+  ASSERT_EQ(run("cd '" + work.string() + "' && IRSIM_SCENARIO=geom1000 LD_LIBRARY_PATH='" + simlib + "/default' '" +
+                tool + "' out 3 0 > report.txt"),
+            0);
+  ASSERT_EQ(run("cd '" + work.string() + "' && '" + report + "' out report.txt -o page.html > gen.txt 2>&1"), 0)
+      << readFile(work / "gen.txt");
+  const std::string page = readFile(work / "page.html");
+  EXPECT_NE(page.find("\"geometry\": {\"dispW\": 1000, \"dispH\": 1000, \"sensW\": 500, \"sensH\": 500}"),
+            std::string::npos);
+  EXPECT_NE(page.find("<script type=\"application/octet-stream\" id=\"irp-blob-rgb\">"), std::string::npos);
+  EXPECT_EQ(count(page, std::regex(R"re(<tr data-pair="\d">)re")), 3) << "contact sheet rows";
+  const std::string fields = readFile(work / "page.fields.json");
+  EXPECT_EQ(fields.rfind("{\"ffc_on\": 1, \"ffc_off\": 2, \"weak_phases\": [0, 1, 2],", 0), 0u);
+  EXPECT_NE(fields.find("\"rgb\": {\"type\": \"u8\", \"elements\": 3000000,"), std::string::npos);
+  fs::remove_all(work);
+}
