@@ -572,15 +572,15 @@
       for (let j = 1; j < present.length && ok; ++j) {
         const a = present[j - 1], b = present[j];
         const va = t.get(a.dv, off), vb = t.get(b.dv, off);
-        let step;
-        if (t.int) step = (((vb - va) % mod) + mod) % mod;
-        else step = vb - va;
+        // Floats: a fall is vb < va and a rise vb > va (equal bits are no step).
+        const step = t.int ? (((vb - va) % mod) + mod) % mod : keys[j] === keys[j - 1] ? 0 : vb - va;
+        const back = t.int ? step >= half : vb < va;
         if (a.phase !== b.phase) {
-          if (t.int ? step >= half : step < 0) resets = true;
+          if (back) resets = true;
           continue;
         }
-        if (t.int ? step >= half : !(step >= 0)) ok = false;
-        if (step !== 0) nonZero = true;
+        if (back) ok = false;
+        if (t.int ? step !== 0 : vb > va) nonZero = true;
         sum += step;
         gaps += b.pair - a.pair;
       }
@@ -649,6 +649,7 @@
     return '<details class="irp-phase-list" data-ext="' + esc(ext) + '"' + (open ? ' open' : '') + '><summary>' + esc(ext) + ' (' + d.type + '): ' +
       d.counts.phase + ' phase, ' + d.counts.counter + ' counter</summary></details>';
   }
+  const cut = (d, list) => Array.isArray(d.truncated) && d.truncated.includes(list);
   function phaseTablesHtml(ext, d) {
     let s = '';
     if (d.phase.length) {
@@ -658,6 +659,7 @@
           '</a></th><td>' + esc(p.field == null ? '' : p.field) + '</td>' + p.values.map((v) => '<td>' + esc(valueText(v)) + '</td>').join('') + '</tr>';
       s += '</tbody></table>';
       if (d.phase.length > LIST_LIMIT) s += '<p>' + (d.phase.length - LIST_LIMIT) + ' more phase elements not listed.</p>';
+      if (cut(d, 'phase')) s += '<p class="irp-cut">The page data lists the first ' + d.phase.length + ' of ' + d.counts.phase + ' phase elements: classify here to see them all.</p>';
     }
     if (d.counter.length) {
       s += '<table class="irp-table irp-counter-values"><thead><tr><th>offset</th><th>field</th><th>mean step per pair</th><th>resets at FFC</th></tr></thead><tbody>';
@@ -666,6 +668,7 @@
           '</a></th><td>' + esc(c.field == null ? '' : c.field) + '</td><td>' + esc(shortFloat(c.step, 6)) + '</td><td>' + (c.resets_at_ffc ? 'yes' : 'no') + '</td></tr>';
       s += '</tbody></table>';
       if (d.counter.length > LIST_LIMIT) s += '<p>' + (d.counter.length - LIST_LIMIT) + ' more counters not listed.</p>';
+      if (cut(d, 'counter')) s += '<p class="irp-cut">The page data lists the first ' + d.counter.length + ' of ' + d.counts.counter + ' counters: classify here to see them all.</p>';
     }
     return s;
   }

@@ -214,3 +214,20 @@ test('phases of two pairs each are flagged as weak evidence, and the page script
   assert.match(await page.$eval('#irp-weak', (e) => e.textContent), /phase 0, 1, 2/);
   assert.deepEqual(page.irpErrors, []);
 });
+
+test('the page\'s own classification agrees with the page builder\'s for every file', async () => {
+  const diffs = await page.evaluate(async () => {
+    const m = JSON.parse(document.getElementById('irp-data').textContent);
+    const out = [];
+    for (const [ext, built] of Object.entries(m.classes.files)) {
+      const mine = await window.irpExplorer.classify(ext, built.type);
+      const cut = (list) => (built.truncated || []).includes(list);
+      const same = JSON.stringify(mine.counts) === JSON.stringify(built.counts) && mine.elements === built.elements &&
+        JSON.stringify(cut('phase') ? mine.phase.slice(0, built.phase.length) : mine.phase) === JSON.stringify(built.phase) &&
+        JSON.stringify(cut('counter') ? mine.counter.slice(0, built.counter.length) : mine.counter) === JSON.stringify(built.counter);
+      if (!same) out.push(ext + ': page ' + JSON.stringify(mine.counts) + ', builder ' + JSON.stringify(built.counts));
+    }
+    return out;
+  });
+  assert.deepEqual(diffs, []);
+});
