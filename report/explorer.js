@@ -202,8 +202,9 @@
   // ---- typed table view --------------------------------------------------------------------
 
   const ROWS_PER_PAGE = 128;
+  const FIRST_ROWS = 32; // rows drawn at once; a page's others follow after a paint
   const T = { ext: EXTS.includes('win') ? 'win' : EXTS[0], pair: 0, type: null, hex: false, page: 0, sel: -1,
-              cur: null, prev: null, token: 0, loading: true };
+              cur: null, prev: null, token: 0, draw: 0, loading: true };
   const typed = document.getElementById('irp-typed');
   typed.innerHTML =
     '<div class="irp-controls">' +
@@ -218,7 +219,7 @@
     '<div id="irp-typed-status" class="irp-status">No file opened yet.</div>' +
     '<div id="irp-hover" class="irp-status">Hover a value to compare it with the previous pair.</div>' +
     '<div id="irp-pager" class="irp-controls"></div>' +
-    '<table id="irp-table" class="irp-table"><thead></thead><tbody></tbody></table>';
+    '<div id="irp-table-box"><table id="irp-table" class="irp-table"><thead></thead><tbody></tbody></table></div>';
   const $ = (id) => document.getElementById(id);
 
   function pairOptions() {
@@ -313,6 +314,8 @@
     table.dataset.type = T.type;
     table.dataset.radix = T.hex ? 'hex' : 'dec';
     if (!T.cur) {
+      T.draw++;
+      table.dataset.complete = '1';
       $('irp-typed-status').textContent = pairName(T.pair) + ' has no ' + T.ext + ' file.';
       $('irp-pager').replaceChildren();
       thead.innerHTML = '';
@@ -327,13 +330,17 @@
     T.page = Math.max(0, Math.min(pages - 1, T.page));
     drawPager(pages);
     const record = FORMATS[T.ext] && FORMATS[T.ext].fields;
-    thead.innerHTML = '<tr><th>offset</th>' + (record ? '<th>field</th>' : '') +
-      (perRow === 1 ? '<th>' + type + '</th>' : Array.from({ length: perRow }, (_, i) => '<th>+' + hex(i * size) + '</th>').join('')) + '</tr>';
+    // Fixed column widths: the browser lays the table out from its first row only.
+    const chars = T.hex ? 2 * size : { u8: 3, u16: 5, s16: 6, u32: 10, s32: 11, f32: 14, f64: 23 }[type];
+    const valueW = Math.ceil(chars * 7.5 + 14), offsetW = 70, fieldW = 120;
+    table.style.width = offsetW + (record ? fieldW : 0) + perRow * valueW + 'px';
+    thead.innerHTML = '<tr><th style="width:' + offsetW + 'px">offset</th>' + (record ? '<th style="width:' + fieldW + 'px">field</th>' : '') +
+      (perRow === 1 ? '<th style="width:' + valueW + 'px">' + type + '</th>'
+        : Array.from({ length: perRow }, (_, i) => '<th style="width:' + valueW + 'px">+' + hex(i * size) + '</th>').join('')) + '</tr>';
     const first = T.page * ROWS_PER_PAGE * rb;
     const last = Math.min(first + ROWS_PER_PAGE * rb, bytes.length);
-    let html = '';
-    for (let row = first; row < last; row += rb) {
-      html += '<tr data-off="' + row + '"><th>0x' + hex(row, 4) + '</th>';
+    const rowHtml = (row) => {
+      let html = '<tr data-off="' + row + '"><th>0x' + hex(row, 4) + '</th>';
       if (record) html += '<td class="field">' + esc(fieldLabel(T.ext, row, rb)) + '</td>';
       for (let off = row; off < row + rb; off += size) {
         if (off >= bytes.length) { html += '<td class="v end"></td>'; continue; }
@@ -348,13 +355,29 @@
         if (off === T.sel) cls += ' sel';
         html += '<td class="' + cls + '" data-off="' + off + '">' + text + '</td>';
       }
-      html += '</tr>';
-    }
+      return html + '</tr>';
+    };
+    let tail = '';
     if (T.page === pages - 1 && expected != null && bytes.length < expected)
-      html += '<tr class="missing"><th>0x' + hex(bytes.length, 4) + '</th><td colspan="' + (perRow + (record ? 1 : 0)) +
+      tail = '<tr class="missing"><th>0x' + hex(bytes.length, 4) + '</th><td colspan="' + (perRow + (record ? 1 : 0)) +
         '">bytes ' + bytes.length + '..' + (expected - 1) + ' missing: the file ends ' + (expected - bytes.length) +
         ' bytes before its documented size</td></tr>';
-    tbody.innerHTML = html;
+    const rows = [];
+    for (let row = first; row < last; row += rb) rows.push(row);
+    // The rows in view first; the rest of the page once those are painted.
+    const selIndex = T.sel >= first && T.sel < last ? Math.floor((T.sel - first) / rb) : 0;
+    const now = Math.max(FIRST_ROWS, selIndex + FIRST_ROWS / 2);
+    const draw = ++T.draw;
+    tbody.innerHTML = rows.slice(0, now).map(rowHtml).join('') + (rows.length <= now ? tail : '');
+    if (rows.length <= now) table.dataset.complete = '1';
+    else {
+      delete table.dataset.complete;
+      requestAnimationFrame(() => setTimeout(() => {
+        if (draw !== T.draw) return;
+        tbody.insertAdjacentHTML('beforeend', rows.slice(now).map(rowHtml).join('') + tail);
+        table.dataset.complete = '1';
+      }, 0));
+    }
     const sel = tbody.querySelector('td.sel');
     if (sel) sel.scrollIntoView({ block: 'nearest' });
   }

@@ -29,7 +29,7 @@ async function showTable(ext, pair, type) {
   await page.select('#irp-ext', ext);
   await page.select('#irp-pair', String(pair));
   await page.select('#irp-type', type);
-  await page.waitForSelector('#irp-table[data-ext="' + ext + '"][data-pair="' + pair + '"][data-type="' + type + '"]');
+  await page.waitForSelector('#irp-table[data-ext="' + ext + '"][data-pair="' + pair + '"][data-type="' + type + '"][data-complete="1"]');
 }
 const cells = () => page.$$eval('#irp-table td.v[data-off]', (tds) => tds.map((td) => ({ off: Number(td.dataset.off), text: td.textContent, cls: td.className })));
 

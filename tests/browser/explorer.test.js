@@ -26,7 +26,7 @@ test.after(async () => {
 const shown = (sel) => page.$$eval(sel, (tds) => tds.map((td) => ({ off: Number(td.dataset.off), text: td.textContent, chg: td.classList.contains('chg') })));
 const waitTable = (ext, pair, type, radix) =>
   page.waitForSelector('#irp-table[data-ext="' + ext + '"][data-pair="' + pair + '"]' + (type ? '[data-type="' + type + '"]' : '') +
-    (radix ? '[data-radix="' + radix + '"]' : ''), { timeout: 5000 });
+    (radix ? '[data-radix="' + radix + '"]' : '') + '[data-complete="1"]', { timeout: 5000 });
 const blur = () => page.evaluate(() => document.activeElement && document.activeElement.blur());
 // Shows EXT at PAIR as TYPE in RADIX through the view's own controls.
 async function showTable(ext, pair, type, radix) {
@@ -125,6 +125,7 @@ test('a large buffer is paged, and never shown past its end', async () => {
   for (const c of first) assert.equal(c.text, String(u16(raw, c.off)));
   await page.click('#irp-pager button:last-of-type');
   await page.waitForFunction(() => document.querySelector('#irp-pager').textContent.includes('page 19 of 19'));
+  await page.waitForSelector('#irp-table[data-complete="1"]');
   const last = await shown('#irp-table tbody tr:last-child td.v');
   assert.equal(last[last.length - 1].off, raw.length - 2);
   assert.equal(last[last.length - 1].text, String(u16(raw, raw.length - 2)));

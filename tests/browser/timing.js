@@ -1,6 +1,7 @@
 // Timing of the explorer page in headless Chromium (a benchmark, not a test):
 // from navigation to the first drawn change grid, and from a click on a grid
-// cell to the drawn typed view, through the DevTools protocol.
+// cell to the drawn typed view (its first rows; the rest of a 128-row page
+// follows after that paint, also timed), through the DevTools protocol.
 // usage: node timing.js [PAGE.html] [runs]
 //   without PAGE, a 24-pair 320x240 simulated capture is made (needs the native build).
 'use strict';
@@ -21,12 +22,11 @@ function watch() {
   document.addEventListener('click', (ev) => {
     const td = ev.target.closest && ev.target.closest('table#changes td[data-ext]');
     if (!td) return;
-    const t0 = performance.now(), ext = td.dataset.ext, pair = td.dataset.pair;
-    const tick = () => {
-      const tab = document.getElementById('irp-table');
-      if (tab && tab.dataset.ext === ext && tab.dataset.pair === pair) afterPaint(() => t.clicks.push({ ext, ms: performance.now() - t0 }));
-      else requestAnimationFrame(tick);
-    };
+    const t0 = performance.now(), ext = td.dataset.ext, pair = td.dataset.pair, click = { ext, ms: null, whole: null };
+    const shows = () => { const tab = document.getElementById('irp-table'); return tab && tab.dataset.ext === ext && tab.dataset.pair === pair; };
+    const tickWhole = () => (document.getElementById('irp-table').dataset.complete === '1'
+      ? afterPaint(() => { click.whole = performance.now() - t0; t.clicks.push(click); }) : requestAnimationFrame(tickWhole));
+    const tick = () => (shows() ? afterPaint(() => { click.ms = performance.now() - t0; tickWhole(); }) : requestAnimationFrame(tick));
     requestAnimationFrame(tick);
   }, true);
 }
@@ -64,13 +64,14 @@ async function main() {
   const rows = [];
   for (let r = 0; r < runs; ++r) {
     const t = await oneRun(pageFile);
-    rows.push([t.grid, ...t.clicks.map((c) => c.ms)]);
-    console.log('run ' + (r + 1) + ': grid ' + t.grid.toFixed(0) + ' ms; click to typed view: ' +
-      t.clicks.map((c) => c.ext + ' ' + c.ms.toFixed(1) + ' ms').join(', '));
+    rows.push([t.grid, ...t.clicks.map((c) => c.ms), ...t.clicks.map((c) => c.whole)]);
+    console.log('run ' + (r + 1) + ': grid ' + t.grid.toFixed(0) + ' ms; click to typed view (whole rows page): ' +
+      t.clicks.map((c) => c.ext + ' ' + c.ms.toFixed(1) + ' ms (' + c.whole.toFixed(1) + ')').join(', '));
   }
   const range = (k) => Math.min(...rows.map((x) => x[k])).toFixed(0) + '–' + Math.max(...rows.map((x) => x[k])).toFixed(0) + ' ms';
   console.log('navigation to first drawn grid: ' + range(0) + ' (goal under 1500 ms)');
   console.log('click to drawn typed view: win (first) ' + range(1) + ', gain (first) ' + range(2) + ', win again ' + range(3) + ' (goal under 100 ms)');
+  console.log('click to the whole page of rows drawn: win ' + range(4) + ', gain ' + range(5) + ', win again ' + range(6));
   if (dir) fs.rmSync(dir, { recursive: true, force: true });
 }
 
