@@ -364,6 +364,7 @@
         ' bytes before its documented size</td></tr>';
     const rows = [];
     for (let row = first; row < last; row += rb) rows.push(row);
+    $('irp-table-box').style.height = Math.min(440, 34 + 19 * (rows.length + (tail ? 1 : 0))) + 'px';
     // The rows in view first; the rest of the page once those are painted.
     const selIndex = T.sel >= first && T.sel < last ? Math.floor((T.sel - first) / rb) : 0;
     const now = Math.max(FIRST_ROWS, selIndex + FIRST_ROWS / 2);
@@ -874,26 +875,28 @@
     IMG.drawn = true;
   }
 
+  // One column per image: its value at the pixel, and the two differences for the buffers.
   function probeText(sx, sy, dx, dy) {
     const f = IMG.files;
     if (!f) return '';
-    const i = sy * GEO.sensW + sx;
-    let rows = '<tr><th colspan="4">pair ' + f.pair + ', sensor pixel (' + sx + ', ' + sy + '), display pixel (' + dx + ', ' + dy + ')</th></tr>' +
-      '<tr><th>image</th><th>value</th><th>minus previous pair</th><th>minus raw</th></tr>';
+    const i = sy * GEO.sensW + sx, di = dy * GEO.dispW + dx;
     const cell = (v) => (v === v ? String(v) : '—');
+    const cols = [];
     for (const ext of SENSOR_EXTS) {
       const cur = f.sensor[ext];
       if (!cur) continue;
       const v = cur.values[i], p = f.prev[ext] ? f.prev[ext].values[i] : NaN, r = f.sensor.raw ? f.sensor.raw.values[i] : NaN;
-      rows += '<tr data-ext="' + ext + '"><th>' + ext + '</th><td class="pv">' + cell(v) + '</td><td>' + cell(v - p) + '</td><td>' + (ext === 'raw' ? '' : cell(v - r)) + '</td></tr>';
+      cols.push([ext, cell(v), cell(v - p), ext === 'raw' ? '' : cell(v - r)]);
     }
-    const di = dy * GEO.dispW + dx;
-    if (f.gray) rows += '<tr data-ext="gray"><th>gray</th><td class="pv">' + (di < f.gray.bytes.length ? f.gray.bytes[di] : '—') + '</td><td colspan="2"></td></tr>';
+    if (f.gray) cols.push(['gray', di < f.gray.bytes.length ? String(f.gray.bytes[di]) : '—', '', '']);
     if (f.rgb) {
       const b = f.rgb.bytes, o = di * 3;
-      rows += '<tr data-ext="rgb"><th>rgb</th><td class="pv">' + (o + 2 < b.length ? b[o + 2] + ',' + b[o + 1] + ',' + b[o] : '—') + '</td><td colspan="2">R,G,B (file bytes are B,G,R)</td></tr>';
+      cols.push(['rgb', o + 2 < b.length ? b[o + 2] + ',' + b[o + 1] + ',' + b[o] : '—', '', '']);
     }
-    return '<table class="irp-table">' + rows + '</table>';
+    const row = (label, k, cls) => '<tr><th>' + label + '</th>' + cols.map((c) => '<td' + (cls ? ' class="' + cls + '" data-ext="' + c[0] + '"' : '') + '>' + c[k] + '</td>').join('') + '</tr>';
+    return '<div>pair ' + f.pair + ', sensor pixel (' + sx + ', ' + sy + '), display pixel (' + dx + ', ' + dy + '); rgb as R,G,B (the file holds B,G,R)</div>' +
+      '<table class="irp-table"><tr><th></th>' + cols.map((c) => '<th>' + c[0] + '</th>').join('') + '</tr>' +
+      row('value', 1, 'pv') + row('minus previous pair', 2) + row('minus raw', 3) + '</table>';
   }
   images.addEventListener('mousemove', (ev) => {
     const c = ev.target.closest && ev.target.closest('canvas.irp-canvas');

@@ -69,7 +69,7 @@ test('the truncated frame\'s image marks the missing pixels and the probe shows 
   await c.scrollIntoView();
   const box = await c.boundingBox();
   await page.mouse.move(box.x + box.width - 4, box.y + box.height - 4); // the last row: past the end
-  const value = await page.$eval('#irp-probe tr[data-ext="raw"] td.pv', (td) => td.textContent);
+  const value = await page.$eval('#irp-probe td.pv[data-ext="raw"]', (td) => td.textContent);
   assert.equal(value, '—');
   assert.deepEqual(page.irpErrors, []);
 });

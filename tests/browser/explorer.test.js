@@ -155,7 +155,7 @@ test('hovering a pixel shows it in every image of the pair', async () => {
     const size = await c.evaluate((e) => [e.width, e.height]);
     const w = box.width - 2, h = box.height - 2; // one-pixel border
     await page.mouse.move(box.x + 1 + ((x + 0.5) * w) / size[0], box.y + 1 + ((y + 0.5) * h) / size[1]);
-    return page.$$eval('#irp-probe tr[data-ext]', (rows) => Object.fromEntries(rows.map((r) => [r.dataset.ext, r.querySelector('td.pv').textContent])));
+    return page.$$eval('#irp-probe td.pv[data-ext]', (tds) => Object.fromEntries(tds.map((td) => [td.dataset.ext, td.textContent])));
   };
   const check = (got, sx, sy, dx, dy) => {
     for (const ext of ['raw', 'ref', 'smo', 'e0buf', 'f20', 'b00']) assert.equal(got[ext], String(u16(readPair(dir, 3, ext), 2 * (sy * SENS_W + sx))), ext);
