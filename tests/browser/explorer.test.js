@@ -106,6 +106,7 @@ test('hovering a changed value shows the previous value and the difference', asy
 
 test('"next changed value" walks the changed elements in order', async () => {
   await showTable('cnt', 4, 'u32', 'dec');
+  await page.mouse.move(0, 0); // a value under the pointer would write the hover line
   const offs = changed(readPair(dir, 4, 'cnt'), readPair(dir, 3, 'cnt'), 4);
   assert.ok(offs.length >= 1);
   for (const off of offs) {
@@ -129,6 +130,30 @@ test('a large buffer is paged, and never shown past its end', async () => {
   const last = await shown('#irp-table tbody tr:last-child td.v');
   assert.equal(last[last.length - 1].off, raw.length - 2);
   assert.equal(last[last.length - 1].text, String(u16(raw, raw.length - 2)));
+});
+
+test('keys: x switches decimal and hex, PageDown and PageUp move by a page of rows, N goes back to a changed value', async () => {
+  await showTable('raw', 4, 'u16', 'dec');
+  await page.click('#irp-pager button[data-page="0"]');
+  await page.waitForFunction(() => document.querySelector('#irp-pager').textContent.includes('page 1 of 19'));
+  await blur();
+  await page.keyboard.press('x');
+  await waitTable('raw', 4, 'u16', 'hex');
+  await page.keyboard.press('PageDown');
+  await page.waitForFunction(() => document.querySelector('#irp-pager').textContent.includes('page 2 of 19'));
+  await page.waitForSelector('#irp-table[data-complete="1"]');
+  const raw = readPair(dir, 4, 'raw');
+  const row = await shown('#irp-table tbody tr:first-child td.v');
+  assert.equal(row[0].off, 128 * 16);
+  for (const c of row) assert.equal(c.text, hex4(u16(raw, c.off)));
+  await page.keyboard.press('PageUp');
+  await page.waitForFunction(() => document.querySelector('#irp-pager').textContent.includes('page 1 of 19'));
+  await page.keyboard.press('x');
+  await waitTable('raw', 4, 'u16', 'dec');
+  await showTable('cnt', 4, 'u32', 'dec');
+  const offs = changed(readPair(dir, 4, 'cnt'), readPair(dir, 3, 'cnt'), 4);
+  await page.keyboard.press('N'); // from the end backwards
+  assert.equal(await page.$eval('#irp-table td.sel', (td) => Number(td.dataset.off)), offs[offs.length - 1]);
 });
 
 test('chosen value plotted over the pairs with the FFC switches', async () => {
