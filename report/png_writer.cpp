@@ -7,6 +7,8 @@
 // bytes, with the "up" filter (the only one besides "none" that does not
 // look at the pixel to the left, so it filters bytes the same at any sample
 // width); then the header is corrected to 16 bits and its CRC recomputed.
+// The filter is stb's global setting, set before each image (the report
+// encodes on one thread).
 #include "png_writer.h"
 
 #include <zlib.h>

@@ -3,8 +3,8 @@
 // classification and the embedded data; against the floor of compressing
 // the same capture bytes once with zlib at the same level (each file on its
 // own), measured in the same run, for time and for size.
-// IRPROBE_BENCH_CAPTURE=DIR (with DIR/report.txt) runs the same on a capture
-// of the simulated camera as well.
+// Both on synthetic data (mostly noise: the worst case for any compression)
+// and on a capture of the simulated camera, made once by running the tool.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -106,8 +106,8 @@ void BM_Page24Pairs320x240(benchmark::State& state) {
 }
 BENCHMARK(BM_Page24Pairs320x240)->Unit(benchmark::kMillisecond);
 
-// The capture to measure: the synthetic one above (range(0) == 0) or the
-// simulated camera's from IRPROBE_BENCH_CAPTURE.
+// The capture to measure: the synthetic one above (range(0) == 0) or one the
+// tool makes with the simulated camera (range(0) == 1).
 struct Loaded {
   fs::path dir;
   bool made = false;
@@ -122,12 +122,16 @@ Loaded load(int which) {
     l.dir = makeCapture();
     l.made = true;
   } else {
-    const char* env = std::getenv("IRPROBE_BENCH_CAPTURE");
-    if (!env) {
-      l.error = "IRPROBE_BENCH_CAPTURE is not set";
+    l.dir = fs::temp_directory_path() / "irprobe_report_bench_sim";
+    l.made = true;
+    fs::remove_all(l.dir);
+    fs::create_directories(l.dir);
+    const std::string command = "cd '" + l.dir.string() + "' && LD_LIBRARY_PATH='" IRPROBE_SIMLIB_DIR "/default' '" +
+                                IRPROBE_TOOL_PATH "' . 24 0 > report.txt";
+    if (std::system(command.c_str()) != 0) {
+      l.error = "the simulated capture failed: " + command;
       return l;
     }
-    l.dir = env;
   }
   const fs::path log = l.dir / "report.txt";
   std::ifstream in(log, std::ios::binary);

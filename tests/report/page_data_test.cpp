@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "html_page.h"
+#include "json_text.h"
 #include "report_fixture.h"
 
 using reportfx::FakeCapture;
@@ -157,4 +158,22 @@ TEST(PageData, WithoutReportAndScriptSafety) {
   for (size_t at = page.find("</script"); at != std::string::npos; at = page.find("</script", at + 1)) ++ends;
   EXPECT_EQ(scripts, ends);
   EXPECT_EQ(page.rfind("<script>", page.size() - 1) < page.rfind("</script></body></html>"), true);
+}
+
+TEST(PageData, JsonTextForScripts) {
+  struct Case {
+    const char* in;
+    const char* string;  // jsonString
+  };
+  const Case cases[] = {
+      {"plain", "\"plain\""},
+      {"quote \" and \\", "\"quote \\\" and \\\\\""},
+      {"line\nend\ttab", "\"line\\nend\\u0009tab\""},
+      {"</script><!-- x", "\"</script><!-- x\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(irreport::jsonString(c.in), c.string) << c.in;
+  EXPECT_EQ(irreport::jsonForScript("{\"a\": \"</script><!--</\"}"), "{\"a\": \"<\\/script>\\u003c!--<\\/\"}");
+  EXPECT_EQ(irreport::jsonNumber(2.5714285714285716), "2.5714285714285716");
+  EXPECT_EQ(irreport::jsonNumber(12.5), "12.5");
+  EXPECT_EQ(irreport::jsonNumber(1), "1");
 }
