@@ -1,1 +1,966 @@
-// Placeholder for the capture explorer's page script (written separately).
+// The capture explorer: the page's embedded per-pair files as typed tables,
+// FFC-phase groups, false-colour buffers with a pixel probe, and plots of
+// chosen elements. Data comes from the page itself (script#irp-data and the
+// irp-blob-* scripts); blobs are inflated lazily, only when a view needs one.
+(function () {
+  'use strict';
+
+  const root = document.getElementById('explorer');
+  const dataEl = document.getElementById('irp-data');
+  if (!root || !dataEl) return;
+  let M;
+  try {
+    M = JSON.parse(dataEl.textContent);
+  } catch (e) {
+    root.textContent = 'The explorer cannot read the page data: ' + e.message;
+    return;
+  }
+
+  // ---- plain data: types, formats, entries ------------------------------------------------
+
+  const TYPES = {
+    u8: { size: 1, get: (d, o) => d.getUint8(o), bits: 8, int: true },
+    u16: { size: 2, get: (d, o) => d.getUint16(o, true), bits: 16, int: true },
+    s16: { size: 2, get: (d, o) => d.getInt16(o, true), bits: 16, int: true },
+    u32: { size: 4, get: (d, o) => d.getUint32(o, true), bits: 32, int: true },
+    s32: { size: 4, get: (d, o) => d.getInt32(o, true), bits: 32, int: true },
+    f32: { size: 4, get: (d, o) => d.getFloat32(o, true), bits: 32, int: false },
+    f64: { size: 8, get: (d, o) => d.getFloat64(o, true), bits: 64, int: false },
+  };
+  const TYPE_NAMES = Object.keys(TYPES);
+  const PAIRS = Math.max(0, M.pairs | 0);
+  const PHASES = Array.isArray(M.phases) ? M.phases : [];
+  const FORMATS = {};
+  for (const f of (M.formats && M.formats.files) || []) FORMATS[f.ext] = f;
+  const EXTS = Object.keys(M.files || {}).sort((a, b) => extRank(a) - extRank(b));
+  const ENTRY = {}; // ext -> entries indexed by pair
+  for (const ext of EXTS) {
+    ENTRY[ext] = new Array(PAIRS).fill(null);
+    for (const e of M.files[ext].entries || []) if (e.pair >= 0 && e.pair < PAIRS) ENTRY[ext][e.pair] = e;
+  }
+  const GEO = M.geometry || { dispW: 0, dispH: 0, sensW: 0, sensH: 0 };
+
+  function extRank(ext) {
+    const list = (M.formats && M.formats.files) || [];
+    const i = list.findIndex((f) => f.ext === ext);
+    return i < 0 ? 1000 : i;
+  }
+  function typeOf(ext) {
+    const f = FORMATS[ext];
+    return f && TYPES[f.type] ? f.type : 'u8';
+  }
+  function pairName(pair) {
+    return 'pair_' + String(pair).padStart(3, '0');
+  }
+  function phaseOf(pair) {
+    return PHASES[pair] == null ? 0 : PHASES[pair];
+  }
+  function hex(n, width) {
+    return n.toString(16).padStart(width || 0, '0');
+  }
+  function esc(s) {
+    return String(s).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+  }
+  function el(tag, attrs, html) {
+    const e = document.createElement(tag);
+    for (const k in attrs || {}) e.setAttribute(k, attrs[k]);
+    if (html != null) e.innerHTML = html;
+    return e;
+  }
+
+  // ---- blobs: base64 -> zlib stream -> bytes, once per blob, on demand --------------------
+
+  const blobs = new Map();
+  function blobBytes(id) {
+    if (!blobs.has(id)) blobs.set(id, inflateBlob(id));
+    return blobs.get(id);
+  }
+  async function inflateBlob(id) {
+    const script = document.getElementById('irp-blob-' + id);
+    if (!script) throw new Error('the page holds no data block ' + id);
+    const text = atob(script.textContent.trim());
+    const packed = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) packed[i] = text.charCodeAt(i);
+    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
+  }
+  // The bytes of one file: {bytes, entry, cut} where cut > 0 says the page's data block ended early.
+  async function fileAt(ext, pair) {
+    const entry = ENTRY[ext] && ENTRY[ext][pair];
+    if (!entry) return null;
+    const all = await blobBytes(M.files[ext].blob);
+    const start = Math.min(entry.offset, all.length);
+    const end = Math.min(entry.offset + entry.size, all.length);
+    return { bytes: all.subarray(start, end), entry, cut: entry.size - (end - start) };
+  }
+  async function reportBytes() {
+    const r = M.report;
+    const all = await blobBytes(r.blob);
+    return all.subarray(Math.min(r.offset, all.length), Math.min(r.offset + r.size, all.length));
+  }
+  function view(bytes) {
+    return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  }
+
+  // ---- downloads: the original bytes as a file ---------------------------------------------
+
+  function downloadLink(label, name, load) {
+    const a = el('a', { href: '#', class: 'irp-download', 'data-name': name }, esc(label));
+    a.addEventListener('click', async (ev) => {
+      ev.preventDefault();
+      try {
+        const bytes = await load();
+        const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+        const tmp = el('a', { href: url, download: name });
+        document.body.appendChild(tmp);
+        tmp.click();
+        tmp.remove();
+        setTimeout(() => URL.revokeObjectURL(url), 60000);
+      } catch (e) {
+        a.textContent = label + ' (failed: ' + e.message + ')';
+      }
+    });
+    return a;
+  }
+  function fileDownload(ext, pair) {
+    const name = pairName(pair) + '.' + ext;
+    return downloadLink('download ' + name, name, async () => (await fileAt(ext, pair)).bytes);
+  }
+
+  // ---- values: reading, comparing, formatting ----------------------------------------------
+
+  function readValue(dv, off, type) {
+    const t = TYPES[type];
+    return off + t.size <= dv.byteLength ? t.get(dv, off) : null;
+  }
+  function sameBytes(a, b, off, size) {
+    if (off + size > a.length || off + size > b.length) return false;
+    for (let i = 0; i < size; ++i) if (a[off + i] !== b[off + i]) return false;
+    return true;
+  }
+  // The shortest text that reads back as V: at f32 precision for digits 9, at double precision for
+  // 17; any other digit count rounds for display.
+  function shortFloat(v, digits) {
+    if (!isFinite(v)) return String(v);
+    if (digits !== 9 && digits !== 17) return String(Number(v.toPrecision(digits)));
+    for (let p = 1; p <= digits; ++p) {
+      const s = v.toPrecision(p);
+      if ((digits === 9 ? Math.fround(Number(s)) : Number(s)) === v) return String(Number(s));
+    }
+    return String(v);
+  }
+  function formatValue(dv, off, type, asHex) {
+    const t = TYPES[type];
+    if (off + t.size > dv.byteLength) return null;
+    if (asHex) {
+      if (type === 'f64') return hex(dv.getUint32(off + 4, true), 8) + hex(dv.getUint32(off, true), 8);
+      if (type === 'f32') return hex(dv.getUint32(off, true), 8);
+      const u = type === 'u8' ? dv.getUint8(off) : t.size === 2 ? dv.getUint16(off, true) : dv.getUint32(off, true);
+      return hex(u, t.size * 2);
+    }
+    const v = t.get(dv, off);
+    return t.int ? String(v) : shortFloat(v, type === 'f32' ? 9 : 17);
+  }
+  function formatDiff(d, type, asHex) {
+    if (!TYPES[type].int) return (d >= 0 ? '+' : '') + String(d);
+    const sign = d < 0 ? '-' : '+';
+    return sign + (asHex ? '0x' + hex(Math.abs(d)) : String(Math.abs(d)));
+  }
+
+  // Field label of the elements that start in [off, off+len) of a record, from the documented layout.
+  function fieldLabel(ext, off, len) {
+    const f = FORMATS[ext];
+    if (!f || !f.fields) return '';
+    const names = [];
+    let cover = '';
+    for (const fld of f.fields) {
+      const sz = TYPES[fld.type] ? TYPES[fld.type].size : 1;
+      for (let i = 0; i < fld.count; ++i) {
+        const at = fld.offset + i * sz;
+        const name = fld.count > 1 ? fld.name + '[' + i + ']' : fld.name;
+        if (at >= off && at < off + len) names.push(name);
+        else if (at < off && off < at + sz) cover = name + '+' + (off - at);
+      }
+    }
+    return names.length ? names.join(', ') : cover;
+  }
+
+  // ---- the page's skeleton -----------------------------------------------------------------
+
+  root.innerHTML =
+    '<h2>Explorer</h2>' +
+    '<p class="irp-help">Click a cell of the change grid, or choose a file and a pair, to see that file as typed ' +
+    'values. Keys (outside text fields): <kbd>←</kbd>/<kbd>→</kbd> previous/next pair, <kbd>n</kbd>/<kbd>N</kbd> ' +
+    'next/previous changed value, <kbd>x</kbd> decimal/hex, <kbd>PageUp</kbd>/<kbd>PageDown</kbd> previous/next page ' +
+    'of rows, <kbd>p</kbd> plot the selected value over the pairs.</p>' +
+    '<div id="irp-typed" class="irp-panel"></div>' +
+    '<h3>Chosen elements over the pairs</h3><div id="irp-plots" class="plots"></div>' +
+    '<h3>Fields by FFC phase</h3><div id="irp-phases" class="irp-panel"></div>' +
+    '<h3>Buffers as images</h3><div id="irp-images" class="irp-panel"></div>' +
+    '<h3>Files of a pair</h3><div id="irp-files" class="irp-panel"></div>';
+
+  // ---- typed table view --------------------------------------------------------------------
+
+  const ROWS_PER_PAGE = 128;
+  const FIRST_ROWS = 32; // rows drawn at once; a page's others follow after a paint
+  const T = { ext: EXTS.includes('win') ? 'win' : EXTS[0], pair: 0, type: null, hex: false, page: 0, sel: -1,
+              cur: null, prev: null, token: 0, draw: 0, loading: true };
+  const typed = document.getElementById('irp-typed');
+  typed.innerHTML =
+    '<div class="irp-controls">' +
+    '<label>file <select id="irp-ext">' + EXTS.map((e) => '<option>' + esc(e) + '</option>').join('') + '</select></label> ' +
+    '<label>pair <select id="irp-pair">' + pairOptions() + '</select></label> ' +
+    '<label>type <select id="irp-type">' + TYPE_NAMES.map((t) => '<option>' + t + '</option>').join('') + '</select></label> ' +
+    '<label>radix <select id="irp-radix"><option value="dec">decimal</option><option value="hex">hex</option></select></label> ' +
+    '<button id="irp-prev-pair" title="previous pair (←)">◀ pair</button><button id="irp-next-pair" title="next pair (→)">pair ▶</button> ' +
+    '<button id="irp-prev-change" title="previous changed value (N)">◀ changed</button><button id="irp-next-change" title="next changed value (n)">changed ▶</button> ' +
+    '<button id="irp-plot" title="plot the selected value over the pairs (p)">plot</button> ' +
+    '<span id="irp-download-slot"></span></div>' +
+    '<div id="irp-typed-status" class="irp-status">No file opened yet.</div>' +
+    '<div id="irp-hover" class="irp-status">Hover a value to compare it with the previous pair.</div>' +
+    '<div id="irp-pager" class="irp-controls"></div>' +
+    '<div id="irp-table-box"><table id="irp-table" class="irp-table"><thead></thead><tbody></tbody></table></div>';
+  const $ = (id) => document.getElementById(id);
+
+  function pairOptions() {
+    let s = '';
+    for (let p = 0; p < PAIRS; ++p) {
+      let mark = '';
+      if (p === M.ffc_on) mark = ' (FFC on)';
+      if (p === M.ffc_off) mark = ' (FFC off)';
+      s += '<option value="' + p + '">' + p + mark + '</option>';
+    }
+    return s;
+  }
+  function syncControls() {
+    $('irp-ext').value = T.ext;
+    $('irp-pair').value = String(T.pair);
+    $('irp-type').value = T.type;
+    $('irp-radix').value = T.hex ? 'hex' : 'dec';
+  }
+
+  // Opens (or refreshes) the typed view; returns once the table is drawn.
+  async function openTyped(ext, pair, opts) {
+    opts = opts || {};
+    if (!ENTRY[ext]) return;
+    const extChanged = ext !== T.ext;
+    T.ext = ext;
+    T.pair = Math.max(0, Math.min(PAIRS - 1, pair));
+    if (opts.type) T.type = opts.type;
+    else if (extChanged || !T.type) T.type = typeOf(ext);
+    if (opts.sel != null) T.sel = opts.sel;
+    else if (extChanged) T.sel = -1;
+    const token = ++T.token;
+    syncControls();
+    // Until this file is read, nothing may be drawn from the one shown before.
+    T.cur = T.prev = null;
+    T.loading = true;
+    $('irp-download-slot').replaceChildren();
+    let cur = null, prev = null;
+    try {
+      cur = await fileAt(ext, T.pair);
+      prev = T.pair > 0 ? await fileAt(ext, T.pair - 1) : null;
+    } catch (e) {
+      if (token !== T.token) return;
+      T.loading = false;
+      $('irp-typed-status').textContent = 'Cannot read the page data of ' + ext + ': ' + e.message;
+      $('irp-table').tBodies[0].replaceChildren();
+      return;
+    }
+    if (token !== T.token) return;
+    T.loading = false;
+    T.cur = cur;
+    T.prev = prev;
+    if (cur) $('irp-download-slot').appendChild(fileDownload(ext, T.pair));
+    const size = TYPES[T.type].size;
+    if (T.sel >= 0) T.sel -= T.sel % size;
+    if (opts.page != null) T.page = opts.page;
+    else if (T.sel >= 0) T.page = Math.floor(T.sel / rowBytes() / ROWS_PER_PAGE);
+    else if (extChanged) T.page = 0;
+    drawTyped();
+  }
+
+  function rowBytes() {
+    const f = FORMATS[T.ext];
+    const size = TYPES[T.type].size;
+    return f && f.shape === 'record' ? size : Math.max(16, size);
+  }
+  function pageCount() {
+    if (!T.cur) return 1;
+    return Math.max(1, Math.ceil(T.cur.bytes.length / rowBytes() / ROWS_PER_PAGE));
+  }
+
+  function statusText() {
+    const e = T.cur.entry;
+    const parts = [pairName(T.pair) + '.' + T.ext + ': ' + e.size + ' bytes'];
+    if (e.expected != null) parts.push('documented ' + e.expected);
+    parts.push('phase ' + phaseOf(T.pair));
+    let s = parts.join(', ') + '.';
+    if (e.expected != null && e.size > e.expected)
+      s += ' ' + (e.size - e.expected) + ' bytes beyond the documented size (marked as excess).';
+    if (e.expected != null && e.size < e.expected)
+      s += ' Truncated: bytes ' + e.size + '..' + (e.expected - 1) + ' are missing (marked at the end).';
+    if (T.cur.cut > 0) s += ' The page data ends ' + T.cur.cut + ' bytes early: those bytes are not shown.';
+    if (e.issue) s += ' Note: ' + e.issue;
+    if (!T.prev) s += T.pair === 0 ? ' First pair: nothing to compare with.' : ' Pair ' + (T.pair - 1) + ' has no ' + T.ext + ' file: nothing to compare with.';
+    return s;
+  }
+
+  function drawTyped() {
+    const table = $('irp-table'), tbody = table.tBodies[0], thead = table.tHead;
+    if (T.loading) return; // drawn once the file is read
+    table.dataset.ext = T.ext;
+    table.dataset.pair = String(T.pair);
+    table.dataset.type = T.type;
+    table.dataset.radix = T.hex ? 'hex' : 'dec';
+    if (!T.cur) {
+      T.draw++;
+      table.dataset.complete = '1';
+      $('irp-typed-status').textContent = pairName(T.pair) + ' has no ' + T.ext + ' file.';
+      $('irp-pager').replaceChildren();
+      thead.innerHTML = '';
+      tbody.replaceChildren();
+      return;
+    }
+    $('irp-typed-status').textContent = statusText();
+    const type = T.type, size = TYPES[type].size, rb = rowBytes(), perRow = rb / size;
+    const bytes = T.cur.bytes, dv = view(bytes), prev = T.prev ? T.prev.bytes : null;
+    const expected = T.cur.entry.expected;
+    const pages = pageCount();
+    T.page = Math.max(0, Math.min(pages - 1, T.page));
+    drawPager(pages);
+    const record = FORMATS[T.ext] && FORMATS[T.ext].fields;
+    // Fixed column widths: the browser lays the table out from its first row only.
+    const chars = T.hex ? 2 * size : { u8: 3, u16: 5, s16: 6, u32: 10, s32: 11, f32: 14, f64: 23 }[type];
+    const valueW = Math.ceil(chars * 7.5 + 14), offsetW = 70, fieldW = 120;
+    table.style.width = offsetW + (record ? fieldW : 0) + perRow * valueW + 'px';
+    thead.innerHTML = '<tr><th style="width:' + offsetW + 'px">offset</th>' + (record ? '<th style="width:' + fieldW + 'px">field</th>' : '') +
+      (perRow === 1 ? '<th style="width:' + valueW + 'px">' + type + '</th>'
+        : Array.from({ length: perRow }, (_, i) => '<th style="width:' + valueW + 'px">+' + hex(i * size) + '</th>').join('')) + '</tr>';
+    const first = T.page * ROWS_PER_PAGE * rb;
+    const last = Math.min(first + ROWS_PER_PAGE * rb, bytes.length);
+    const rowHtml = (row) => {
+      let html = '<tr data-off="' + row + '"><th>0x' + hex(row, 4) + '</th>';
+      if (record) html += '<td class="field">' + esc(fieldLabel(T.ext, row, rb)) + '</td>';
+      for (let off = row; off < row + rb; off += size) {
+        if (off >= bytes.length) { html += '<td class="v end"></td>'; continue; }
+        const text = formatValue(dv, off, type, T.hex);
+        let cls = 'v';
+        if (text === null) {
+          html += '<td class="v partial" data-off="' + off + '" title="only ' + (bytes.length - off) + ' bytes before the end of the file">…</td>';
+          continue;
+        }
+        if (prev && !sameBytes(bytes, prev, off, size)) cls += ' chg';
+        if (expected != null && off + size > expected) cls += ' excess';
+        if (off === T.sel) cls += ' sel';
+        html += '<td class="' + cls + '" data-off="' + off + '">' + text + '</td>';
+      }
+      return html + '</tr>';
+    };
+    let tail = '';
+    if (T.page === pages - 1 && expected != null && bytes.length < expected)
+      tail = '<tr class="missing"><th>0x' + hex(bytes.length, 4) + '</th><td colspan="' + (perRow + (record ? 1 : 0)) +
+        '">bytes ' + bytes.length + '..' + (expected - 1) + ' missing: the file ends ' + (expected - bytes.length) +
+        ' bytes before its documented size</td></tr>';
+    const rows = [];
+    for (let row = first; row < last; row += rb) rows.push(row);
+    $('irp-table-box').style.height = Math.min(440, 34 + 19 * (rows.length + (tail ? 1 : 0))) + 'px';
+    // The rows in view first; the rest of the page once those are painted.
+    const selIndex = T.sel >= first && T.sel < last ? Math.floor((T.sel - first) / rb) : 0;
+    const now = Math.max(FIRST_ROWS, selIndex + FIRST_ROWS / 2);
+    const draw = ++T.draw;
+    tbody.innerHTML = rows.slice(0, now).map(rowHtml).join('') + (rows.length <= now ? tail : '');
+    if (rows.length <= now) table.dataset.complete = '1';
+    else {
+      delete table.dataset.complete;
+      requestAnimationFrame(() => setTimeout(() => {
+        if (draw !== T.draw) return;
+        tbody.insertAdjacentHTML('beforeend', rows.slice(now).map(rowHtml).join('') + tail);
+        table.dataset.complete = '1';
+      }, 0));
+    }
+    const sel = tbody.querySelector('td.sel');
+    if (sel) sel.scrollIntoView({ block: 'nearest' });
+  }
+
+  function drawPager(pages) {
+    const pager = $('irp-pager');
+    if (pages <= 1) { pager.replaceChildren(); return; }
+    pager.innerHTML = '<button data-page="0">first</button><button data-page="' + (T.page - 1) + '">◀ rows</button> ' +
+      'rows page ' + (T.page + 1) + ' of ' + pages + ' <button data-page="' + (T.page + 1) + '">rows ▶</button>' +
+      '<button data-page="' + (pages - 1) + '">last</button> <label>offset <input id="irp-goto" size="8" placeholder="0x…"></label>';
+  }
+  $('irp-pager').addEventListener('click', (ev) => {
+    const b = ev.target.closest('button[data-page]');
+    if (!b) return;
+    T.page = Math.max(0, Math.min(pageCount() - 1, Number(b.dataset.page)));
+    drawTyped();
+  });
+  $('irp-pager').addEventListener('change', (ev) => {
+    if (ev.target.id !== 'irp-goto') return;
+    const off = Number(ev.target.value.trim());
+    if (!Number.isFinite(off) || off < 0 || !T.cur) return;
+    T.sel = Math.min(off, Math.max(0, T.cur.bytes.length - 1));
+    T.sel -= T.sel % TYPES[T.type].size;
+    T.page = Math.floor(T.sel / rowBytes() / ROWS_PER_PAGE);
+    drawTyped();
+  });
+
+  function hoverText(off) {
+    const type = T.type, size = TYPES[type].size;
+    const dv = view(T.cur.bytes);
+    const now = formatValue(dv, off, type, T.hex);
+    const field = fieldLabel(T.ext, off, size);
+    let s = 'offset 0x' + hex(off, 4) + (field ? ' (' + field + ')' : '') + ': ' + now;
+    if (!T.prev) return s + '; no previous pair to compare with';
+    const pdv = view(T.prev.bytes);
+    const was = formatValue(pdv, off, type, T.hex);
+    if (was === null) return s + '; the previous pair\'s file ends before this value';
+    if (sameBytes(T.cur.bytes, T.prev.bytes, off, size)) return s + '; unchanged from pair ' + (T.pair - 1);
+    const d = readValue(dv, off, type) - readValue(pdv, off, type);
+    return s + '; pair ' + (T.pair - 1) + ': ' + was + '; difference ' + formatDiff(d, type, T.hex);
+  }
+  const tableEl = $('irp-table');
+  tableEl.addEventListener('mouseover', (ev) => {
+    const td = ev.target.closest('td.v[data-off]');
+    if (!td || !T.cur || td.classList.contains('partial')) return;
+    const text = hoverText(Number(td.dataset.off));
+    $('irp-hover').textContent = text;
+    td.title = text;
+  });
+  tableEl.addEventListener('click', (ev) => {
+    const td = ev.target.closest('td.v[data-off]');
+    if (!td) return;
+    T.sel = Number(td.dataset.off);
+    for (const s of tableEl.querySelectorAll('td.sel')) s.classList.remove('sel');
+    td.classList.add('sel');
+  });
+
+  // The next (dir 1) or previous (dir -1) element that differs from the previous pair.
+  function stepChange(dir) {
+    if (!T.cur || !T.prev) { $('irp-hover').textContent = 'No previous pair to compare with.'; return; }
+    const size = TYPES[T.type].size, a = T.cur.bytes, b = T.prev.bytes;
+    const start = T.sel >= 0 ? T.sel + dir * size : dir > 0 ? T.page * ROWS_PER_PAGE * rowBytes() : a.length - size;
+    for (let off = start; off >= 0 && off + size <= a.length; off += dir * size) {
+      if (!sameBytes(a, b, off, size)) {
+        T.sel = off;
+        T.page = Math.floor(off / rowBytes() / ROWS_PER_PAGE);
+        drawTyped();
+        $('irp-hover').textContent = hoverText(off);
+        return;
+      }
+    }
+    $('irp-hover').textContent = 'No changed value ' + (dir > 0 ? 'after' : 'before') + ' 0x' + hex(Math.max(T.sel, 0), 4) + '.';
+  }
+
+  $('irp-ext').addEventListener('change', (ev) => openTyped(ev.target.value, T.pair));
+  $('irp-pair').addEventListener('change', (ev) => openTyped(T.ext, Number(ev.target.value)));
+  $('irp-type').addEventListener('change', (ev) => openTyped(T.ext, T.pair, { type: ev.target.value }));
+  $('irp-radix').addEventListener('change', (ev) => { T.hex = ev.target.value === 'hex'; drawTyped(); });
+  $('irp-prev-pair').addEventListener('click', () => openTyped(T.ext, T.pair - 1));
+  $('irp-next-pair').addEventListener('click', () => openTyped(T.ext, T.pair + 1));
+  $('irp-next-change').addEventListener('click', () => stepChange(1));
+  $('irp-prev-change').addEventListener('click', () => stepChange(-1));
+  $('irp-plot').addEventListener('click', () => plotSelected());
+
+  document.addEventListener('keydown', (ev) => {
+    if (ev.ctrlKey || ev.metaKey || ev.altKey) return;
+    const t = ev.target;
+    if (t && (t.tagName === 'INPUT' || t.tagName === 'SELECT' || t.tagName === 'TEXTAREA')) return;
+    const act = {
+      ArrowLeft: () => openTyped(T.ext, T.pair - 1),
+      ArrowRight: () => openTyped(T.ext, T.pair + 1),
+      n: () => stepChange(1),
+      N: () => stepChange(-1),
+      x: () => { T.hex = !T.hex; syncControls(); drawTyped(); },
+      PageUp: () => { T.page = Math.max(0, T.page - 1); drawTyped(); },
+      PageDown: () => { T.page = Math.min(pageCount() - 1, T.page + 1); drawTyped(); },
+      p: () => plotSelected(),
+    }[ev.key];
+    if (!act) return;
+    ev.preventDefault();
+    act();
+  });
+
+  // The change grid: a click on a pair's cell opens that file at that pair.
+  document.addEventListener('click', (ev) => {
+    const td = ev.target.closest && ev.target.closest('table#changes td[data-ext][data-pair]');
+    if (!td) return;
+    openTyped(td.dataset.ext, Number(td.dataset.pair), { sel: -1, page: 0 }).then(() => typed.scrollIntoView({ block: 'nearest' }));
+  });
+
+  // ---- plots of chosen elements ------------------------------------------------------------
+
+  async function seriesOf(ext, off, type) {
+    const values = [];
+    for (let p = 0; p < PAIRS; ++p) {
+      const f = await fileAt(ext, p);
+      values.push(f ? readValue(view(f.bytes), off, type) : null);
+    }
+    return values;
+  }
+  function plotSvg(title, values) {
+    const W = 420, H = 170, L = 62, R = 10, top = 22, bottom = 24;
+    const pw = W - L - R, ph = H - top - bottom, n = Math.max(PAIRS, 1);
+    const real = values.filter((v) => v !== null && isFinite(v));
+    let lo = real.length ? Math.min(...real) : 0, hi = real.length ? Math.max(...real) : 1;
+    if (lo === hi) { lo -= 1; hi += 1; }
+    const x = (i) => L + (n === 1 ? pw / 2 : (pw * i) / (n - 1));
+    const y = (v) => top + (ph * (hi - v)) / (hi - lo);
+    let s = '<svg class="plot chosen" xmlns="http://www.w3.org/2000/svg" width="' + W + '" height="' + H + '">' +
+      '<text class="plot-title" x="' + L + '" y="14">' + esc(title) + '</text>' +
+      '<rect class="frame" x="' + L + '" y="' + top + '" width="' + pw + '" height="' + ph + '"/>';
+    for (const v of [lo, (lo + hi) / 2, hi])
+      s += '<text class="tick" x="' + (L - 4) + '" y="' + (y(v) + 4).toFixed(1) + '" text-anchor="end">' + esc(shortFloat(v, 6)) + '</text>';
+    const step = Math.max(1, Math.floor(n / 12));
+    for (let i = 0; i < PAIRS; i += step)
+      s += '<text class="tick" x="' + x(i).toFixed(1) + '" y="' + (top + ph + 14) + '" text-anchor="middle">' + i + '</text>';
+    for (const [pair, cls, label] of [[M.ffc_on, 'ffc-on', 'FFC on'], [M.ffc_off, 'ffc-off', 'FFC off']]) {
+      if (pair == null || pair < 0 || pair >= PAIRS) continue;
+      const xx = pair === 0 ? x(0) : (x(pair - 1) + x(pair)) / 2;
+      s += '<line class="' + cls + '" data-pair="' + pair + '" x1="' + xx.toFixed(1) + '" x2="' + xx.toFixed(1) + '" y1="' + top + '" y2="' + (top + ph) + '"/>' +
+        '<text class="' + cls + '-label" x="' + (xx + 3).toFixed(1) + '" y="' + (top + 10) + '">' + label + '</text>';
+    }
+    s += '<g class="series" stroke="#1b6ac9" fill="#1b6ac9">';
+    let pts = '';
+    const flush = () => { if (pts) s += '<polyline fill="none" points="' + pts + '"/>'; pts = ''; };
+    values.forEach((v, i) => {
+      if (v === null || !isFinite(v)) { flush(); return; }
+      pts += x(i).toFixed(1) + ',' + y(v).toFixed(1) + ' ';
+      s += '<circle r="2" cx="' + x(i).toFixed(1) + '" cy="' + y(v).toFixed(1) + '" data-pair="' + i + '" data-value="' + v + '"><title>pair ' + i + ': ' + v + '</title></circle>';
+    });
+    flush();
+    return s + '</g></svg>';
+  }
+  async function plotSelected() {
+    if (!T.cur) return;
+    const off = T.sel >= 0 ? T.sel : 0;
+    const field = fieldLabel(T.ext, off, TYPES[T.type].size);
+    const title = T.ext + ' @0x' + hex(off) + (field ? ' ' + field : '') + ' (' + T.type + ')';
+    const values = await seriesOf(T.ext, off, T.type);
+    const box = el('div', { class: 'irp-plot', 'data-ext': T.ext, 'data-off': String(off), 'data-type': T.type }, plotSvg(title, values));
+    const close = el('button', { class: 'irp-close', title: 'remove this plot' }, '×');
+    close.addEventListener('click', () => box.remove());
+    box.appendChild(close);
+    const existing = document.querySelector('section#plots .plots');
+    (existing || $('irp-plots')).appendChild(box);
+    if (existing && !$('irp-plots').hasChildNodes()) $('irp-plots').textContent = 'Plots of chosen values are added to the plots above.';
+    box.scrollIntoView({ block: 'nearest' });
+  }
+
+  // ---- phase grouping: the same rules as the page builder's fields.json ---------------------
+  // An element is read at every pair whose file holds it. constant: one value over the run;
+  // phase: one value within each phase, not over the run; counter: within each phase every
+  // step between successive pairs, modulo 2^bits, is below 2^(bits-1), and one step is not
+  // zero (floats: no step below zero); otherwise noisy.
+
+  function weakPhases() {
+    if (M.classes && Array.isArray(M.classes.weak_phases)) return M.classes.weak_phases;
+    const counts = [0, 0, 0];
+    for (let p = 0; p < PAIRS; ++p) counts[phaseOf(p)]++;
+    return [0, 1, 2].filter((k) => counts[k] < 3);
+  }
+
+  async function classify(ext, type) {
+    const t = TYPES[type], size = t.size;
+    const files = [];
+    for (let p = 0; p < PAIRS; ++p) {
+      const f = await fileAt(ext, p);
+      if (f) files.push({ pair: p, phase: phaseOf(p), dv: view(f.bytes) });
+    }
+    const elements = files.reduce((n, f) => Math.max(n, Math.floor(f.dv.byteLength / size)), 0);
+    const out = { type, elements, counts: { constant: 0, phase: 0, counter: 0, noisy: 0 }, phase: [], counter: [] };
+    const field = FORMATS[ext] && FORMATS[ext].fields ? (off) => fieldLabel(ext, off, size) || null : () => null;
+    const key = type === 'f64'
+      ? (dv, o) => dv.getUint32(o, true) + ':' + dv.getUint32(o + 4, true)
+      : size === 1 ? (dv, o) => dv.getUint8(o) : size === 2 ? (dv, o) => dv.getUint16(o, true) : (dv, o) => dv.getUint32(o, true);
+    const mod = t.int ? Math.pow(2, t.bits) : 0, half = mod / 2;
+    for (let i = 0; i < elements; ++i) {
+      const off = i * size;
+      const present = files.filter((f) => off + size <= f.dv.byteLength);
+      const keys = present.map((f) => key(f.dv, off));
+      const constant = keys.every((k) => k === keys[0]);
+      const perPhase = [null, null, null];
+      let phaseStable = true;
+      present.forEach((f, j) => {
+        if (perPhase[f.phase] === null) perPhase[f.phase] = { key: keys[j], value: t.get(f.dv, off) };
+        else if (perPhase[f.phase].key !== keys[j]) phaseStable = false;
+      });
+      if (constant) { out.counts.constant++; continue; }
+      if (phaseStable) {
+        out.counts.phase++;
+        out.phase.push({ offset: off, field: field(off), values: perPhase.map((v) => (v ? v.value : null)) });
+        continue;
+      }
+      let ok = true, nonZero = false, sum = 0, gaps = 0, resets = false;
+      for (let j = 1; j < present.length && ok; ++j) {
+        const a = present[j - 1], b = present[j];
+        const va = t.get(a.dv, off), vb = t.get(b.dv, off);
+        // Floats: a fall is vb < va and a rise vb > va (equal bits are no step).
+        const step = t.int ? (((vb - va) % mod) + mod) % mod : keys[j] === keys[j - 1] ? 0 : vb - va;
+        const back = t.int ? step >= half : vb < va;
+        if (a.phase !== b.phase) {
+          if (back) resets = true;
+          continue;
+        }
+        if (back) ok = false;
+        if (t.int ? step !== 0 : vb > va) nonZero = true;
+        sum += step;
+        gaps += b.pair - a.pair;
+      }
+      if (ok && nonZero) {
+        out.counts.counter++;
+        out.counter.push({ offset: off, field: field(off), step: gaps ? sum / gaps : 0, resets_at_ffc: resets });
+      } else {
+        out.counts.noisy++;
+      }
+    }
+    return out;
+  }
+
+  const phasesEl = $('irp-phases');
+  const phaseState = {}; // ext -> {data, inPage}
+  const LIST_LIMIT = 300;
+  function drawPhases() {
+    const classes = (M.classes && M.classes.files) || {};
+    const weak = weakPhases();
+    const ranges = [0, 1, 2].map((k) => {
+      const ps = [];
+      for (let p = 0; p < PAIRS; ++p) if (phaseOf(p) === k) ps.push(p);
+      return ps.length ? 'pairs ' + ps[0] + '–' + ps[ps.length - 1] + ' (' + ps.length + ')' : 'no pairs';
+    });
+    let html = '<p>Phases: 0 before FFC on: ' + ranges[0] + '; 1 from FFC on: ' + ranges[1] + '; 2 from FFC off: ' + ranges[2] +
+      (M.ffc_assumed ? ' (FFC pairs assumed: no report).' : '.') + '</p>';
+    if (weak.length) html += '<p class="irp-weak" id="irp-weak">Weak evidence: phase ' + weak.join(', ') + ' has fewer than three pairs.</p>';
+    html += '<table id="irp-phase-summary" class="irp-table"><thead><tr><th>file</th><th>type</th><th>elements</th>' +
+      '<th>constant</th><th>phase</th><th>counter</th><th>noisy</th><th>reclassify</th></tr></thead><tbody>';
+    for (const ext of EXTS) {
+      const st = phaseState[ext] || (classes[ext] ? { data: classes[ext], inPage: false } : null);
+      const d = st && st.data;
+      html += '<tr data-ext="' + esc(ext) + '"><th>' + esc(ext) + '</th>';
+      if (d) {
+        html += '<td class="type">' + esc(d.type) + (st.inPage ? ' (in page)' : '') + '</td><td>' + d.elements + '</td>' +
+          ['constant', 'phase', 'counter', 'noisy'].map((c) => '<td class="n-' + c + '">' + d.counts[c] + '</td>').join('');
+      } else {
+        html += '<td colspan="6">not classified</td>';
+      }
+      html += '<td><select class="irp-retype">' + TYPE_NAMES.map((t) => '<option' + (d && d.type === t ? ' selected' : '') + '>' + t + '</option>').join('') +
+        '</select><button class="irp-classify">classify</button></td></tr>';
+    }
+    html += '</tbody></table><div id="irp-phase-lists">';
+    // Files with phase elements first; long lists are built only when opened.
+    const listed = EXTS.map((ext) => [ext, (phaseState[ext] || { data: classes[ext] }).data])
+      .filter(([, d]) => d && (d.phase.length || d.counter.length))
+      .sort((a, b) => (b[1].phase.length > 0) - (a[1].phase.length > 0));
+    for (const [ext, d] of listed) html += phaseListHtml(ext, d);
+    phasesEl.innerHTML = html + '</div>';
+    for (const det of phasesEl.querySelectorAll('details.irp-phase-list')) {
+      const fill = () => {
+        if (det.dataset.filled) return;
+        det.insertAdjacentHTML('beforeend', phaseTablesHtml(det.dataset.ext, listed.find(([e]) => e === det.dataset.ext)[1]));
+        det.dataset.filled = '1';
+      };
+      if (det.open) fill();
+      else det.addEventListener('toggle', fill);
+    }
+  }
+  function valueText(v) {
+    return v === null || v === undefined ? '—' : typeof v === 'number' ? shortFloat(v, 17) : String(v);
+  }
+  const OPEN_LIMIT = 32; // lists up to this long are shown open
+  function phaseListHtml(ext, d) {
+    const open = d.phase.length + d.counter.length <= OPEN_LIMIT;
+    return '<details class="irp-phase-list" data-ext="' + esc(ext) + '"' + (open ? ' open' : '') + '><summary>' + esc(ext) + ' (' + d.type + '): ' +
+      d.counts.phase + ' phase, ' + d.counts.counter + ' counter</summary></details>';
+  }
+  const cut = (d, list) => Array.isArray(d.truncated) && d.truncated.includes(list);
+  function phaseTablesHtml(ext, d) {
+    let s = '';
+    if (d.phase.length) {
+      s += '<table class="irp-table irp-phase-values"><thead><tr><th>offset</th><th>field</th><th>phase 0</th><th>phase 1</th><th>phase 2</th></tr></thead><tbody>';
+      for (const p of d.phase.slice(0, LIST_LIMIT))
+        s += '<tr data-off="' + p.offset + '"><th><a href="#" class="irp-goto" data-ext="' + esc(ext) + '" data-off="' + p.offset + '" data-type="' + d.type + '">0x' + hex(p.offset, 4) +
+          '</a></th><td>' + esc(p.field == null ? '' : p.field) + '</td>' + p.values.map((v) => '<td>' + esc(valueText(v)) + '</td>').join('') + '</tr>';
+      s += '</tbody></table>';
+      if (d.phase.length > LIST_LIMIT) s += '<p>' + (d.phase.length - LIST_LIMIT) + ' more phase elements not listed.</p>';
+      if (cut(d, 'phase')) s += '<p class="irp-cut">The page data lists the first ' + d.phase.length + ' of ' + d.counts.phase + ' phase elements: classify here to see them all.</p>';
+    }
+    if (d.counter.length) {
+      s += '<table class="irp-table irp-counter-values"><thead><tr><th>offset</th><th>field</th><th>mean step per pair</th><th>resets at FFC</th></tr></thead><tbody>';
+      for (const c of d.counter.slice(0, LIST_LIMIT))
+        s += '<tr data-off="' + c.offset + '"><th><a href="#" class="irp-goto" data-ext="' + esc(ext) + '" data-off="' + c.offset + '" data-type="' + d.type + '">0x' + hex(c.offset, 4) +
+          '</a></th><td>' + esc(c.field == null ? '' : c.field) + '</td><td>' + esc(shortFloat(c.step, 6)) + '</td><td>' + (c.resets_at_ffc ? 'yes' : 'no') + '</td></tr>';
+      s += '</tbody></table>';
+      if (d.counter.length > LIST_LIMIT) s += '<p>' + (d.counter.length - LIST_LIMIT) + ' more counters not listed.</p>';
+      if (cut(d, 'counter')) s += '<p class="irp-cut">The page data lists the first ' + d.counter.length + ' of ' + d.counts.counter + ' counters: classify here to see them all.</p>';
+    }
+    return s;
+  }
+  phasesEl.addEventListener('click', async (ev) => {
+    const go = ev.target.closest('a.irp-goto');
+    if (go) {
+      ev.preventDefault();
+      await openTyped(go.dataset.ext, T.pair, { type: go.dataset.type, sel: Number(go.dataset.off) });
+      typed.scrollIntoView({ block: 'nearest' });
+      return;
+    }
+    const b = ev.target.closest('button.irp-classify');
+    if (!b) return;
+    const tr = b.closest('tr');
+    const ext = tr.dataset.ext, type = tr.querySelector('select').value;
+    b.disabled = true;
+    b.textContent = 'classifying…';
+    try {
+      phaseState[ext] = { data: await classify(ext, type), inPage: true };
+      drawPhases();
+    } catch (e) {
+      b.textContent = 'failed: ' + e.message;
+    }
+  });
+  drawPhases();
+
+  // ---- buffers as images -------------------------------------------------------------------
+
+  const SENSOR_EXTS = EXTS.filter((e) => FORMATS[e] && FORMATS[e].shape === 'sensor')
+    .sort((a, b) => (b === 'raw') - (a === 'raw'));
+  const IMG = { pair: 0, pinned: {}, files: null, drawn: false, token: 0 };
+  const images = $('irp-images');
+  images.innerHTML =
+    '<div class="irp-controls"><label>pair <select id="irp-img-pair">' + pairOptions() + '</select></label> ' +
+    '<button id="irp-img-prev">◀ pair</button><button id="irp-img-next">pair ▶</button> ' +
+    '<span class="irp-help">Each buffer over its own range unless pinned; differences in blue (lower) to red (higher). Hover any image for the pixel probe.</span></div>' +
+    '<div id="irp-probe" class="irp-status">Hover a pixel.</div><div id="irp-img-note" class="irp-status"></div><div id="irp-img-grid"></div>';
+
+  const SCALE = (function () {
+    const anchors = [[0, 0, 0, 40], [64, 80, 20, 140], [128, 190, 40, 110], [192, 250, 140, 30], [255, 255, 250, 200]];
+    const s = new Uint8Array(256 * 3);
+    for (let i = 0, k = 0; i < 256; ++i) {
+      while (anchors[k + 1][0] < i) ++k;
+      const a = anchors[k], b = anchors[k + 1], num = i - a[0], den = b[0] - a[0];
+      for (let c = 1; c <= 3; ++c) s[i * 3 + c - 1] = a[c] + Math.trunc(((b[c] - a[c]) * num) / den);
+    }
+    return s;
+  })();
+
+  // Values of a sensor buffer: {values (Float64Array, NaN where the file ends), count, missing, excess}.
+  function sensorValues(f, type) {
+    const n = GEO.sensW * GEO.sensH, size = TYPES[type].size;
+    const values = new Float64Array(n).fill(NaN);
+    if (!f) return null;
+    const dv = view(f.bytes);
+    const have = Math.min(n, Math.floor(f.bytes.length / size));
+    for (let i = 0; i < have; ++i) values[i] = TYPES[type].get(dv, i * size);
+    return { values, have, missing: n - have, excess: Math.max(0, f.bytes.length - n * size) };
+  }
+  function rangeOfValues(v) {
+    let lo = Infinity, hi = -Infinity;
+    for (const x of v) if (x === x) { if (x < lo) lo = x; if (x > hi) hi = x; }
+    return lo > hi ? [0, 0] : [lo, hi];
+  }
+  function drawCanvas(values, w, h, colourOf) {
+    const c = el('canvas', { width: w, height: h });
+    if (!w || !h) return c;
+    const ctx = c.getContext('2d');
+    const img = ctx.createImageData(w, h);
+    const px = img.data;
+    for (let i = 0; i < w * h; ++i) {
+      const v = values[i];
+      if (v !== v) { // past the end of the file: hatched grey
+        const g = ((i % w) + Math.floor(i / w)) % 4 < 2 ? 200 : 120;
+        px[i * 4] = g; px[i * 4 + 1] = g; px[i * 4 + 2] = g;
+      } else colourOf(v, px, i * 4);
+      px[i * 4 + 3] = 255;
+    }
+    ctx.putImageData(img, 0, 0);
+    return c;
+  }
+  function falseColour(lo, hi) {
+    const span = hi > lo ? hi - lo : 1;
+    return (v, px, o) => {
+      const k = Math.floor(((Math.min(Math.max(v, lo), hi) - lo) * 255) / span) * 3;
+      px[o] = SCALE[k]; px[o + 1] = SCALE[k + 1]; px[o + 2] = SCALE[k + 2];
+    };
+  }
+  function diverging(maxAbs) {
+    const m = maxAbs || 1;
+    return (v, px, o) => {
+      const t = Math.min(1, Math.abs(v) / m), f = Math.round(255 * (1 - t));
+      if (v >= 0) { px[o] = 255; px[o + 1] = f; px[o + 2] = f; } else { px[o] = f; px[o + 1] = f; px[o + 2] = 255; }
+    };
+  }
+  function diffOf(a, b) {
+    if (!a || !b) return null;
+    const d = new Float64Array(a.values.length);
+    let m = 0;
+    for (let i = 0; i < d.length; ++i) {
+      d[i] = a.values[i] - b.values[i];
+      if (d[i] === d[i] && Math.abs(d[i]) > m) m = Math.abs(d[i]);
+    }
+    return { values: d, max: m };
+  }
+  function figure(canvas, kind, ext, caption) {
+    const fig = el('figure', { class: 'irp-img', 'data-kind': kind, 'data-ext': ext });
+    canvas.className = 'irp-canvas';
+    canvas.dataset.kind = kind;
+    canvas.dataset.ext = ext;
+    fig.appendChild(canvas);
+    fig.appendChild(el('figcaption', null, caption));
+    return fig;
+  }
+
+  async function loadPairImages(pair) {
+    const get = async (ext) => (ENTRY[ext] ? await fileAt(ext, pair) : null);
+    const files = { pair, sensor: {}, prev: {}, gray: await get('gray'), rgb: await get('rgb') };
+    for (const ext of SENSOR_EXTS) {
+      files.sensor[ext] = sensorValues(await get(ext), typeOf(ext));
+      files.prev[ext] = pair > 0 && ENTRY[ext][pair - 1] ? sensorValues(await fileAt(ext, pair - 1), typeOf(ext)) : null;
+    }
+    return files;
+  }
+
+  async function drawImages(pair) {
+    IMG.pair = Math.max(0, Math.min(PAIRS - 1, pair));
+    $('irp-img-pair').value = String(IMG.pair);
+    const token = ++IMG.token;
+    let files;
+    try {
+      files = await loadPairImages(IMG.pair);
+    } catch (e) {
+      $('irp-img-note').textContent = 'Cannot read the page data: ' + e.message;
+      return;
+    }
+    if (token !== IMG.token) return;
+    IMG.files = files;
+    const grid = $('irp-img-grid');
+    grid.replaceChildren();
+    const notes = [];
+    const W = GEO.dispW, H = GEO.dispH;
+    const disp = el('div', { class: 'irp-img-row', 'data-ext': 'display' });
+    if (files.gray) {
+      const g = files.gray.bytes;
+      const vals = new Float64Array(W * H).fill(NaN);
+      for (let i = 0; i < Math.min(g.length, W * H); ++i) vals[i] = g[i];
+      disp.appendChild(figure(drawCanvas(vals, W, H, (v, px, o) => { px[o] = px[o + 1] = px[o + 2] = v; }), 'gray', 'gray', 'gray'));
+    }
+    if (files.rgb) {
+      const b = files.rgb.bytes;
+      const vals = new Float64Array(W * H).fill(NaN);
+      for (let i = 0; i < W * H && i * 3 + 2 < b.length; ++i) vals[i] = i;
+      disp.appendChild(figure(drawCanvas(vals, W, H, (i, px, o) => { px[o] = b[i * 3 + 2]; px[o + 1] = b[i * 3 + 1]; px[o + 2] = b[i * 3]; }), 'rgb', 'rgb', 'RGB24 (blue-first bytes shown as RGB)'));
+    }
+    grid.appendChild(disp);
+    const raw = files.sensor.raw;
+    for (const ext of SENSOR_EXTS) {
+      const cur = files.sensor[ext];
+      if (!cur) continue;
+      const row = el('div', { class: 'irp-img-row', 'data-ext': ext });
+      const pinned = IMG.pinned[ext];
+      const range = pinned || rangeOfValues(cur.values);
+      let cap = esc(ext) + ' ' + range[0] + '…' + range[1] + ' <label><input type="checkbox" class="irp-pin" data-ext="' + esc(ext) + '"' + (pinned ? ' checked' : '') + '> pin</label>';
+      if (pinned) cap += ' <input class="irp-lo" data-ext="' + esc(ext) + '" size="7" value="' + range[0] + '"> <input class="irp-hi" data-ext="' + esc(ext) + '" size="7" value="' + range[1] + '">';
+      if (cur.missing) { cap += ' <span class="irp-missing">' + cur.missing + ' pixels missing (hatched)</span>'; notes.push(ext + ': truncated, ' + cur.missing + ' pixels missing'); }
+      if (cur.excess) { cap += ' <span class="irp-excess">' + cur.excess + ' excess bytes not shown</span>'; notes.push(ext + ': ' + cur.excess + ' bytes beyond the sensor size'); }
+      row.appendChild(figure(drawCanvas(cur.values, GEO.sensW, GEO.sensH, falseColour(range[0], range[1])), 'value', ext, cap));
+      const dp = diffOf(cur, files.prev[ext]);
+      row.appendChild(dp ? figure(drawCanvas(dp.values, GEO.sensW, GEO.sensH, diverging(dp.max)), 'diff-prev', ext, 'minus pair ' + (IMG.pair - 1) + ' (±' + dp.max + ')')
+        : el('figure', { class: 'irp-img none' }, '<figcaption>no previous pair</figcaption>'));
+      if (ext !== 'raw') {
+        const dr = diffOf(cur, raw);
+        row.appendChild(dr ? figure(drawCanvas(dr.values, GEO.sensW, GEO.sensH, diverging(dr.max)), 'diff-raw', ext, 'minus raw (±' + dr.max + ')')
+          : el('figure', { class: 'irp-img none' }, '<figcaption>no raw frame</figcaption>'));
+      }
+      grid.appendChild(row);
+    }
+    $('irp-img-note').textContent = notes.join('; ');
+    IMG.drawn = true;
+  }
+
+  // One column per image: its value at the pixel, and the two differences for the buffers.
+  function probeText(sx, sy, dx, dy) {
+    const f = IMG.files;
+    if (!f) return '';
+    const i = sy * GEO.sensW + sx, di = dy * GEO.dispW + dx;
+    const cell = (v) => (v === v ? String(v) : '—');
+    const cols = [];
+    for (const ext of SENSOR_EXTS) {
+      const cur = f.sensor[ext];
+      if (!cur) continue;
+      const v = cur.values[i], p = f.prev[ext] ? f.prev[ext].values[i] : NaN, r = f.sensor.raw ? f.sensor.raw.values[i] : NaN;
+      cols.push([ext, cell(v), cell(v - p), ext === 'raw' ? '' : cell(v - r)]);
+    }
+    if (f.gray) cols.push(['gray', di < f.gray.bytes.length ? String(f.gray.bytes[di]) : '—', '', '']);
+    if (f.rgb) {
+      const b = f.rgb.bytes, o = di * 3;
+      cols.push(['rgb', o + 2 < b.length ? b[o + 2] + ',' + b[o + 1] + ',' + b[o] : '—', '', '']);
+    }
+    const row = (label, k, cls) => '<tr><th>' + label + '</th>' + cols.map((c) => '<td' + (cls ? ' class="' + cls + '" data-ext="' + c[0] + '"' : '') + '>' + c[k] + '</td>').join('') + '</tr>';
+    return '<div>pair ' + f.pair + ', sensor pixel (' + sx + ', ' + sy + '), display pixel (' + dx + ', ' + dy + '); rgb as R,G,B (the file holds B,G,R)</div>' +
+      '<table class="irp-table"><tr><th></th>' + cols.map((c) => '<th>' + c[0] + '</th>').join('') + '</tr>' +
+      row('value', 1, 'pv') + row('minus previous pair', 2) + row('minus raw', 3) + '</table>';
+  }
+  images.addEventListener('mousemove', (ev) => {
+    const c = ev.target.closest && ev.target.closest('canvas.irp-canvas');
+    if (!c) return;
+    const r = c.getBoundingClientRect();
+    const x = Math.floor(((ev.clientX - r.left - c.clientLeft) * c.width) / c.clientWidth);
+    const y = Math.floor(((ev.clientY - r.top - c.clientTop) * c.height) / c.clientHeight);
+    if (x < 0 || y < 0 || x >= c.width || y >= c.height) return;
+    const display = c.dataset.kind === 'gray' || c.dataset.kind === 'rgb';
+    const sx = display ? x >> 1 : x, sy = display ? y >> 1 : y;
+    if (sx >= GEO.sensW || sy >= GEO.sensH) return;
+    $('irp-probe').innerHTML = probeText(sx, sy, display ? x : 2 * sx, display ? y : 2 * sy);
+  });
+  images.addEventListener('change', (ev) => {
+    const ext = ev.target.dataset.ext;
+    if (ev.target.classList.contains('irp-pin')) {
+      if (ev.target.checked) IMG.pinned[ext] = rangeOfValues(IMG.files.sensor[ext].values);
+      else delete IMG.pinned[ext];
+    } else if (ev.target.classList.contains('irp-lo') || ev.target.classList.contains('irp-hi')) {
+      const v = Number(ev.target.value);
+      if (Number.isFinite(v)) IMG.pinned[ext][ev.target.classList.contains('irp-lo') ? 0 : 1] = v;
+    } else if (ev.target.id === 'irp-img-pair') {
+      drawImages(Number(ev.target.value));
+      return;
+    } else return;
+    drawImages(IMG.pair);
+  });
+  $('irp-img-prev').addEventListener('click', () => drawImages(IMG.pair - 1));
+  $('irp-img-next').addEventListener('click', () => drawImages(IMG.pair + 1));
+  // Drawn when the section first comes into view, so opening the page stays fast.
+  if ('IntersectionObserver' in window) {
+    const io = new IntersectionObserver((list) => {
+      if (list.some((e) => e.isIntersecting) && !IMG.drawn && IMG.token === 0) { io.disconnect(); drawImages(IMG.pair); }
+    });
+    io.observe(images);
+  } else {
+    drawImages(0);
+  }
+
+  // ---- files of a pair, with download links ------------------------------------------------
+
+  const filesEl = $('irp-files');
+  filesEl.innerHTML = '<label>pair <select id="irp-files-pair">' + pairOptions() + '</select></label><ul id="irp-files-list" class="tables"></ul>';
+  function drawFiles(pair) {
+    const ul = $('irp-files-list');
+    ul.replaceChildren();
+    for (const ext of EXTS) {
+      const e = ENTRY[ext][pair];
+      if (!e) continue;
+      const li = el('li', { 'data-ext': ext });
+      li.appendChild(fileDownload(ext, pair));
+      li.appendChild(document.createTextNode(' ' + e.size + ' bytes' + (e.issue ? ' (' + e.issue + ')' : '')));
+      ul.appendChild(li);
+    }
+    if (M.report) {
+      const li = el('li', { 'data-ext': 'report' });
+      li.appendChild(downloadLink('download report.txt', 'report.txt', reportBytes));
+      ul.appendChild(li);
+    }
+  }
+  $('irp-files-pair').addEventListener('change', (ev) => drawFiles(Number(ev.target.value)));
+  drawFiles(0);
+
+  // A first table so the view is never empty; its blob is inflated only when asked for.
+  syncControls.call(null, (T.type = typeOf(T.ext)));
+  window.irpExplorer = { openTyped, drawImages, classify, state: T, images: IMG };
+})();
