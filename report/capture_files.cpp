@@ -1,6 +1,8 @@
 // Finding and reading the per-pair files of a capture directory.
 #include "capture_files.h"
 
+#include <algorithm>
+
 #include "format/capture_format.h"
 #include "input_file.h"
 
@@ -24,6 +26,12 @@ bool parsePairFileName(const std::string& name, int& index, std::string& ext) {
   return true;
 }
 
+namespace {
+
+constexpr uint64_t kOversizeMargin = 4096;
+
+}  // namespace
+
 std::optional<std::vector<PairFiles>> readCaptureDir(const std::filesystem::path& dir, std::string& error) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
@@ -39,12 +47,16 @@ std::optional<std::vector<PairFiles>> readCaptureDir(const std::filesystem::path
     PairFiles& pair = byIndex[index];
     pair.index = index;
     DumpFile file;
-    const uint64_t limit = capfmt::maxFileBytes(*capfmt::findFileKind(ext.c_str()));
+    // A file up to twice the largest a capture writes (at least 4 KiB more)
+    // is read, embedded and flagged as oversized by the size checks; beyond
+    // that it cannot be a file of a capture and is not read at all.
+    const uint64_t largest = capfmt::maxFileBytes(*capfmt::findFileKind(ext.c_str()));
+    const uint64_t limit = largest + std::max<uint64_t>(largest, kOversizeMargin);
     const InputRead r = readInputFile(it->path(), limit, file.bytes);
     if (r.status != ReadStatus::Ok) {
       pair.unread.emplace(ext, r.status == ReadStatus::TooLarge
                                    ? "holds " + std::to_string(r.size) + " bytes, more than the " +
-                                         std::to_string(limit) + " of any capture: not read"
+                                         std::to_string(largest) + " of any capture: not read"
                                    : r.status == ReadStatus::NotRegular ? r.why + ": not read" : r.why);
       continue;
     }
