@@ -154,14 +154,20 @@ class Capture:
             raise CaptureError("%r is not a file kind of a pair (known: %s)" % (ext, ", ".join(formats.KINDS)))
         if kind.shape == "record":
             return self.records(ext)
-        shapes = {p.shape(ext) if kind.shape != "flat" else (p.files[ext].full,) for p in self.pairs
-                  if ext in p.files}
+        dtype = formats.elem_dtype(kind)
+
+        def pair_shape(p):
+            if kind.shape != "flat":
+                return p.shape(ext)
+            info = p.files[ext]
+            return ((info.full if info.full is not None else info.size) // dtype.itemsize,)
+
+        shapes = {pair_shape(p) for p in self.pairs if ext in p.files}
         shapes.discard((0, 0, 3))  # an empty callback image counts as missing
-        if len(shapes) > 1 or (None,) in shapes:
+        if len(shapes) > 1:
             raise CaptureError("%s: the pairs' %s files differ in shape (%s): read them pair by pair"
                                % (self.path, ext, sorted(map(str, shapes))))
         shape = (len(self.pairs),) + (shapes.pop() if shapes else (0,))
-        dtype = formats.elem_dtype(kind)
         if mmap is not None:
             out = np.lib.format.open_memmap(os.fspath(mmap), mode="w+", dtype=dtype, shape=shape)
         else:
