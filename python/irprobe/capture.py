@@ -167,6 +167,8 @@ class Capture:
         if len(shapes) > 1:
             raise CaptureError("%s: the pairs' %s files differ in shape (%s): read them pair by pair"
                                % (self.path, ext, sorted(map(str, shapes))))
+        if not shapes and kind.shape in ("display", "display3", "sensor"):
+            shapes = {self.pairs[0].shape(ext)} if self.pairs else set()
         shape = (len(self.pairs),) + (shapes.pop() if shapes else (0,))
         if mmap is not None:
             out = np.lib.format.open_memmap(os.fspath(mmap), mode="w+", dtype=dtype, shape=shape)
