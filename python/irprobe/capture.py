@@ -7,6 +7,7 @@ Files are only ever opened read-only; memory maps are read-only.
 """
 import os
 import re
+from collections import namedtuple
 from dataclasses import dataclass, field
 
 import numpy as np
@@ -17,6 +18,21 @@ from .report import load_report
 
 _PAIR_FILE = re.compile(r"pair_([0-9]{3,9})\.([a-z0-9]+)\Z")
 _STALE_GAP_NS = 5 * 10**9  # a pair this much older than the one before it is an earlier run's
+
+
+StackPlan = namedtuple("StackPlan", "dtype shape row_bytes parts")
+
+
+def plan_mask(plan):
+    """Boolean mask of a stack plan (True: not in the files), or None when nothing is masked."""
+    if all(take == plan.row_bytes for _, take in plan.parts):
+        return None
+    if len(plan.shape) == 1:  # word records: a row is masked when any of its bytes is missing
+        return np.array([take < plan.row_bytes for _, take in plan.parts], dtype=bool)
+    mask = np.zeros(plan.shape, dtype=bool)
+    for i, (_, take) in enumerate(plan.parts):
+        mask[i].reshape(-1)[take // plan.dtype.itemsize:] = True
+    return mask
 
 
 @dataclass(frozen=True)
@@ -144,51 +160,60 @@ class Capture:
     def __iter__(self):
         return iter(self.pairs)
 
+    def stack_plan(self, ext):
+        """How a stack of one file kind is assembled: its dtype, its (N, ...) shape and, per
+        pair, the file (or None) and how many of its bytes fill the pair's row; the rest of
+        the row is masked. Word records stack as one structured element per pair."""
+        kind = formats.KINDS.get(ext)
+        if kind is None:
+            raise CaptureError("%r is not a file kind of a pair (known: %s)" % (ext, ", ".join(formats.KINDS)))
+        if kind.shape == "record":
+            dtype, shape = formats.record_dtype(kind), (len(self.pairs),)
+        else:
+            dtype = formats.elem_dtype(kind)
+
+            def pair_shape(p):
+                if kind.shape != "flat":
+                    return p.shape(ext)
+                info = p.files[ext]
+                return ((info.full if info.full is not None else info.size) // dtype.itemsize,)
+
+            shapes = {pair_shape(p) for p in self.pairs if ext in p.files}
+            shapes.discard((0, 0, 3))  # an empty callback image counts as missing
+            if len(shapes) > 1:
+                raise CaptureError("%s: the pairs' %s files differ in shape (%s): read them pair by pair"
+                                   % (self.path, ext, sorted(map(str, shapes))))
+            if not shapes and kind.shape in ("display", "display3", "sensor") and self.pairs:
+                shapes = {self.pairs[0].shape(ext)}
+            shape = (len(self.pairs),) + (shapes.pop() if shapes else (0,))
+        row = dtype.itemsize * int(np.prod(shape[1:], dtype=np.int64))
+        parts = []
+        for p in self.pairs:
+            info = p.files.get(ext)
+            take = min(info.size, row) // dtype.itemsize * dtype.itemsize if info else 0
+            parts.append((info, take))
+        return StackPlan(dtype, shape, row, tuple(parts))
+
     def stack(self, ext, mmap=None):
         """(N, ...) array of one file kind over the pairs. With `mmap` a path, the stack is
         built in that .npy file pair by pair and returned memory-mapped read-only, so a long
         capture need not fit in memory. Pairs without the file, and bytes beyond a file's
         readable prefix, are masked (a numpy.ma array is returned only then)."""
-        kind = formats.KINDS.get(ext)
-        if kind is None:
-            raise CaptureError("%r is not a file kind of a pair (known: %s)" % (ext, ", ".join(formats.KINDS)))
-        if kind.shape == "record":
+        if formats.KINDS.get(ext) is not None and formats.KINDS[ext].shape == "record":
             return self.records(ext)
-        dtype = formats.elem_dtype(kind)
-
-        def pair_shape(p):
-            if kind.shape != "flat":
-                return p.shape(ext)
-            info = p.files[ext]
-            return ((info.full if info.full is not None else info.size) // dtype.itemsize,)
-
-        shapes = {pair_shape(p) for p in self.pairs if ext in p.files}
-        shapes.discard((0, 0, 3))  # an empty callback image counts as missing
-        if len(shapes) > 1:
-            raise CaptureError("%s: the pairs' %s files differ in shape (%s): read them pair by pair"
-                               % (self.path, ext, sorted(map(str, shapes))))
-        if not shapes and kind.shape in ("display", "display3", "sensor"):
-            shapes = {self.pairs[0].shape(ext)} if self.pairs else set()
-        shape = (len(self.pairs),) + (shapes.pop() if shapes else (0,))
+        plan = self.stack_plan(ext)
         if mmap is not None:
-            out = np.lib.format.open_memmap(os.fspath(mmap), mode="w+", dtype=dtype, shape=shape)
+            out = np.lib.format.open_memmap(os.fspath(mmap), mode="w+", dtype=plan.dtype, shape=plan.shape)
         else:
-            out = np.empty(shape, dtype=dtype)
-        mask = None
-        per_pair = out[0].nbytes if len(self.pairs) else 0
-        for i, p in enumerate(self.pairs):
-            info = p.files.get(ext)
-            size = info.size if info else 0
-            take = min(size, per_pair) // dtype.itemsize * dtype.itemsize
+            out = np.empty(plan.shape, dtype=plan.dtype)
+        for i, (info, take) in enumerate(plan.parts):
+            row = memoryview(out[i]).cast("B")
             if take:
                 with _open(info) as f:
-                    _read_exact(f, info, memoryview(out[i]).cast("B")[:take])
-            if take < per_pair:
-                if mask is None:
-                    mask = np.zeros(shape, dtype=bool)
-                row = mask[i].reshape(-1)
-                row[take // dtype.itemsize:] = True
-                out[i].reshape(-1)[take // dtype.itemsize:] = 0
+                    _read_exact(f, info, row[:take])
+            if take < plan.row_bytes:
+                out[i].reshape(-1)[take // plan.dtype.itemsize:] = 0
+        mask = plan_mask(plan)
         if mmap is not None:
             out.flush()
             del out
@@ -249,21 +274,28 @@ def _name(i, ext):
     return (formats.PAIR_NAME % i) + "." + ext
 
 
-def _report_conditions(rep, i):
-    """Per conditional file, whether the report says pair i wrote it (None: cannot tell)."""
-    row, lines = rep.pairs[i], rep.lines
-    cond = {"t32": bool(row["rc_temp"])}
-    if not lines["nsegs_table"].mask["nsegs"][i]:
-        cond["gain"] = formats.gain_written(int(lines["nsegs_table"]["nsegs"][i]))
-    if not lines["modes"].mask["refp"][i]:
-        cond["ref"] = bool(lines["modes"]["refp"][i])
-    if not lines["ptrs"].mask["slot0"][i]:
+def _report_conditions(rep):
+    """Per pair, per conditional file, whether the report says the pair wrote it (absent: cannot tell)."""
+    def column(line, name):
+        arr = rep.lines[line]
+        return [None if m else v for v, m in zip(arr.data[name].tolist(), arr.mask[name].tolist())]
+
+    nsegs, refp = column("nsegs_table", "nsegs"), column("modes", "refp")
+    slots = [column("ptrs", "slot%d" % s) for s in range(8)]
+    stream, bar_rc, bar_data = column("stream", "2d78"), column("bar", "rc"), column("bar", "data")
+    out = []
+    for i, rc_temp in enumerate(rep.pairs["rc_temp"].tolist()):
+        cond = {"t32": bool(rc_temp), "stream": stream[i] is not None,
+                "bar": bool(bar_rc[i] and bar_data[i]), "barinfo": bool(bar_rc[i] and bar_data[i])}
+        if nsegs[i] is not None:
+            cond["gain"] = formats.gain_written(nsegs[i])
+        if refp[i] is not None:
+            cond["ref"] = bool(refp[i])
         for s in range(8):
-            cond["b%02d" % s] = bool(lines["ptrs"]["slot%d" % s][i])
-    cond["stream"] = not lines["stream"].mask["2d78"][i]
-    bar = lines["bar"]
-    cond["bar"] = cond["barinfo"] = bool(not bar.mask["rc"][i] and bar["rc"][i] and bar["data"][i])
-    return cond
+            if slots[s][i] is not None:
+                cond["b%02d" % s] = bool(slots[s][i])
+        out.append(cond)
+    return out
 
 
 def _check_against_report(pair, path):
@@ -347,6 +379,7 @@ def open_capture(path, report=None):
     else:
         ffc_on, ffc_off = count // 3, count * 2 // 3
 
+    conditions = _report_conditions(rep) if rep else None
     pairs = []
     for i in range(count):
         entries = found.get(i, {})
@@ -356,7 +389,7 @@ def open_capture(path, report=None):
                                % (os.path.join(path, _name(i, missing[0])),
                                   "%d of its always-written files are missing" % len(missing) if len(missing) > 1
                                   else "an always-written file", ": the run's pair %d is incomplete" % i))
-        cond = _report_conditions(rep, i) if rep else {}
+        cond = conditions[i] if rep else {}
         nsegs = None
         if rep is not None and not rep.lines["nsegs_table"].mask["nsegs"][i]:
             nsegs = int(rep.lines["nsegs_table"]["nsegs"][i])

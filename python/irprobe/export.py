@@ -9,10 +9,12 @@ as attributes; in .npz the same description is the JSON string `meta`.
 """
 import json
 import os
+import zipfile
 
 import numpy as np
 
 from . import formats
+from .capture import StackPlan, _open, plan_mask
 from .errors import CaptureError
 
 UNITS = {
@@ -29,14 +31,14 @@ UNITS.update({"b%02d" % i: "sensor counts" for i in range(8)})
 
 
 def _arrays(cap):
-    """(key, array, description) of everything the export writes."""
+    """(key, array or StackPlan, description) of everything the export writes."""
     out = [("phase", cap.phases, {}),
            ("ffc", np.array([-1 if v is None else v for v in (cap.ffc_on, cap.ffc_off)], dtype=np.int32), {}),
            ("geometry", np.array(cap.geometry, dtype=np.int32), {"geometry_from": cap.geometry_from})]
     for kind in formats.FILES:
         desc = {"content": kind.content, "type": kind.type, "when": kind.when}
         try:
-            arr = cap.stack(kind.ext)
+            plan = cap.stack_plan(kind.ext)
         except CaptureError:
             # shapes differ across pairs (a callback image changing size, nsegs changing): one array per pair
             for p in cap.pairs:
@@ -44,9 +46,7 @@ def _arrays(cap):
                 if a is not None:
                     out.append(("%s_%03d" % (kind.ext, p.index), a, desc))
             continue
-        if arr.dtype.names:
-            desc["fields"] = list(arr.dtype.names)
-        out.append((kind.ext, arr, desc))
+        out.append((kind.ext, plan, desc))
     rep = cap.report
     if rep is not None:
         out.append(("report_pairs", rep.pairs, {"content": "the [n] line of each pair"}))
@@ -88,17 +88,43 @@ def _split(arr):
     return np.asarray(arr), None
 
 
+def _stream(zf, key, plan):
+    """Writes a stack into the archive as .npy straight from the pair files (no copy in memory)."""
+    header = {"descr": np.lib.format.dtype_to_descr(plan.dtype), "fortran_order": False, "shape": plan.shape}
+    with zf.open(key + ".npy", "w", force_zip64=True) as out:
+        np.lib.format.write_array_header_1_0(out, header)
+        for info, take in plan.parts:
+            if take:
+                with _open(info) as f:
+                    left = take
+                    while left:
+                        chunk = f.read(min(left, 1 << 20))
+                        if not chunk:
+                            raise CaptureError("%s: changed since the capture was opened (now shorter)" % info.path)
+                        out.write(chunk)
+                        left -= len(chunk)
+            if take < plan.row_bytes:
+                out.write(bytes(plan.row_bytes - take))
+
+
 def export_npz(cap, out_path):
-    items, meta = {}, {}
-    for key, arr, desc in _arrays(cap):
-        data, mask = _split(arr)
-        items[key] = data
-        if mask is not None:
-            items[key + "_mask"] = mask
-        meta[key] = desc
-    items["meta"] = np.array(json.dumps(meta, sort_keys=True))
-    with open(out_path, "wb") as f:
-        np.savez(f, **items)
+    """The same archive numpy.savez writes (uncompressed .npy members), streamed from the files."""
+    meta = {}
+    with zipfile.ZipFile(out_path, mode="w", compression=zipfile.ZIP_STORED, allowZip64=True) as zf:
+        for key, arr, desc in _arrays(cap):
+            meta[key] = desc
+            if isinstance(arr, StackPlan):
+                _stream(zf, key, arr)
+                data, mask = None, plan_mask(arr)
+            else:
+                data, mask = _split(arr)
+                with zf.open(key + ".npy", "w", force_zip64=True) as f:
+                    np.lib.format.write_array(f, data, allow_pickle=False)
+            if mask is not None:
+                with zf.open(key + "_mask.npy", "w", force_zip64=True) as f:
+                    np.lib.format.write_array(f, mask, allow_pickle=False)
+        with zf.open("meta.npy", "w") as f:
+            np.lib.format.write_array(f, np.array(json.dumps(meta, sort_keys=True)), allow_pickle=False)
 
 
 def export_h5(cap, out_path):
@@ -109,7 +135,7 @@ def export_h5(cap, out_path):
     with h5py.File(out_path, "w") as f:
         f.attrs["capture"] = os.path.abspath(cap.path)
         for key, arr, desc in _arrays(cap):
-            data, mask = _split(arr)
+            data, mask = _split(cap.stack(key) if isinstance(arr, StackPlan) else arr)
             ds = f.create_dataset(key, data=data)
             for k, v in desc.items():
                 ds.attrs[k] = v

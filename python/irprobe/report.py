@@ -88,21 +88,33 @@ _FORMATS = tuple(_compile(n, f) for n, f in list(formats.LINES.items()) + list(f
                  if n not in ("ptrs_head", "ptrs_slot")) + (_compile("ptrs", _ptrs_format()),)
 
 
-def _value(conv, text, name):
-    """One number as its conversion reads it; None when it does not fit the field."""
-    if conv == "p" or conv == "x":
-        return int(text, 16)
-    if conv == "f":
-        return float(text)
-    v = int(text)
-    lo, hi = (-2**31, 2**31 - 1) if conv == "d" else (0, 2**32 - 1)
-    return v if lo <= v <= hi else None
+_BY_START = {}  # the first (up to) three characters of a prefix -> the formats with that prefix
+for _f in _FORMATS:
+    _BY_START.setdefault(_f.prefix[:3], []).append(_f)
+
+
+def _candidates(line):
+    return _BY_START.get(line[:3], []) + _BY_START.get(line[:2], []) + _BY_START.get(line[:1], [])
+
+
+_READ = {"d": int, "u": int, "f": float, "p": lambda t: int(t, 16), "x": lambda t: int(t, 16)}
+_RANGE = {"d": (-2**31, 2**31 - 1, "a signed"), "u": (0, 2**32 - 1, "an unsigned")}
+
+
+def _convert(f, groups):
+    """The numbers of a matched line; ValueError naming the first that does not fit its field."""
+    values = tuple(_READ[c](t) for c, t in zip(f.convs, groups))
+    for c, v, t, name in zip(f.convs, values, groups, f.names):
+        bounds = _RANGE.get(c)
+        if bounds and not bounds[0] <= v <= bounds[1]:
+            raise ValueError("%s=%s does not fit %s 32-bit field" % (name, t, bounds[2]))
+    return values
 
 
 def match_line(line):
     """(format name, values) of a line the tool prints, or raises ValueError saying why not."""
     best = None
-    for f in _FORMATS:
+    for f in _candidates(line):
         if not line.startswith(f.prefix):
             continue
         m = f.regex.fullmatch(line)
@@ -110,17 +122,11 @@ def match_line(line):
             if best is None or len(f.prefix) > len(best[0].prefix):
                 best = (f, "does not have the form of the '%s' line" % f.name)
             continue
-        values = []
-        for conv, text, name in zip(f.convs, m.groups(), f.names):
-            v = _value(conv, text, name)
-            if v is None:
-                kind = "a signed" if conv == "d" else "an unsigned"
-                why = "%s=%s does not fit %s 32-bit field" % (name, text, kind)
-                best = (f, why) if best is None or len(f.prefix) >= len(best[0].prefix) else best
-                break
-            values.append(v)
-        else:
-            return f.name, tuple(values)
+        try:
+            return f.name, _convert(f, m.groups())
+        except ValueError as e:
+            if best is None or len(f.prefix) >= len(best[0].prefix):
+                best = (f, str(e))
     raise ValueError(best[1] if best else "is not a line irprobe prints")
 
 
