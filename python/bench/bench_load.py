@@ -5,7 +5,7 @@ each against its floor measured in the same run.
   open:   open_capture(dir).stack("raw") (the report parsed, every file checked)  vs  the same floor
   export: export(cap, out.npz)  vs  numpy.savez of the already-loaded arrays
 
-Usage: /usr/bin/python3 python/bench/bench_load.py [CAPTURE_DIR] [--repeat N]
+Usage: /usr/bin/python3 python/bench/bench_load.py [CAPTURE_DIR] [--repeat N] [--tmp DIR]
 Without CAPTURE_DIR a capture is made with the native build (IRPROBE_BIN,
 IRPROBE_SIMLIB, else build/native) against the simulated SDK's fast scenario.
 """
@@ -52,8 +52,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("capture", nargs="?")
     ap.add_argument("--repeat", type=int, default=15)
+    ap.add_argument("--tmp", help="directory for the capture and the .npz files (default: the system's temp dir; "
+                                  "a tmpfs such as /dev/shm leaves disk write-back out of the figures)")
     args = ap.parse_args()
-    with tempfile.TemporaryDirectory() as tmp:
+    with tempfile.TemporaryDirectory(dir=args.tmp) as tmp:
         capture = args.capture or make_capture(tmp)
         cap = irprobe.open_capture(capture)
         assert cap.pair_count == PAIRS and tuple(cap.geometry)[:2] == (320, 240), "need a 24-pair 320x240 capture"
