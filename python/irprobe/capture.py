@@ -94,10 +94,10 @@ class Pair:
     index: int
     phase: int          # 0 before FFC-on, 1 from FFC-on, 2 from FFC-off
     geometry: formats.Geometry
-    files: dict         # ext -> FileInfo, only files of this run
-    cb_shape: tuple     # shape of the cbrgb image
-    info: object = None     # the report's [n] line (structured record) or None
-    points: object = None   # the report's twelve sample points or None
+    files: dict = field(repr=False)     # ext -> FileInfo, only files of this run
+    cb_shape: tuple = (0, 0, 3)         # shape of the cbrgb image
+    info: object = field(default=None, repr=False)    # the report's [n] line (structured record) or None
+    points: object = field(default=None, repr=False)  # the report's twelve sample points or None
 
     def shape(self, ext):
         """The array shape of a full file of that kind (None for flat tables and records)."""
@@ -136,11 +136,11 @@ class Capture:
     path: str
     geometry: formats.Geometry
     geometry_from: str
-    pairs: tuple
+    pairs: tuple = field(repr=False)
     ffc_on: object       # pair index or None
     ffc_off: object
     ffc_assumed: bool    # no report: FFC pairs taken as N // 3 and 2N // 3
-    report: object       # report.Report or None
+    report: object = field(repr=False)  # report.Report or None
     notes: tuple = field(default_factory=tuple)
 
     @property
@@ -310,14 +310,18 @@ def _check_against_report(pair, path):
         if tuple(win.tolist()) != line:
             return "%s holds %s, the report's window line %s" % (_name(p.index, "win"), win, line)
     if pts is not None:
+        # the tool's rule: a point reads index row * width + column of its buffer, 0 beyond the buffer
         g = p.geometry
-        raw, gray = p.raw, p.gray
-        for pt in pts:
-            x, y, rx, ry = int(pt["x"]), int(pt["y"]), int(pt["rx"]), int(pt["ry"])
-            if rx < g.sens_w and ry < g.sens_h and raw[ry, rx] != pt["raw"]:
-                return "%s holds %d at (%d, %d), the report %d" % (_name(p.index, "raw"), raw[ry, rx], rx, ry, pt["raw"])
-            if x < g.disp_w and y < g.disp_h and gray[y, x] != pt["gray"]:
-                return "%s holds %d at (%d, %d), the report %d" % (_name(p.index, "gray"), gray[y, x], x, y, pt["gray"])
+        raw, gray = p.raw.reshape(-1), p.gray.reshape(-1)
+        for pt in pts.tolist():
+            x, y, rx, ry, want_raw, want_gray = pt[:6]
+            ri, gi = ry * g.sens_w + rx, y * g.disp_w + x
+            got_raw = int(raw[ri]) if ri < raw.size else 0
+            got_gray = int(gray[gi]) if gi < gray.size else 0
+            if got_raw != want_raw:
+                return "%s holds %d at (%d, %d), the report %d" % (_name(p.index, "raw"), got_raw, rx, ry, want_raw)
+            if got_gray != want_gray:
+                return "%s holds %d at (%d, %d), the report %d" % (_name(p.index, "gray"), got_gray, x, y, want_gray)
     return None
 
 

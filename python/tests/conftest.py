@@ -23,6 +23,8 @@ SCENARIOS = {
     "absent": "scenario=fast\npointers=null\nstream=null\nbar=rc0\ntemp_result=0\n",
     # pointers to unreadable memory: the files exist but are empty
     "stale": "scenario=fast\npointers=stale\n",
+    # an odd display size: 161 x 121, sensor 80 x 60
+    "odd": "scenario=geom161\nfps=100\n",
 }
 
 
@@ -48,7 +50,7 @@ def _read_only(path):
 
 @pytest.fixture(scope="session")
 def captures(tool_paths, tmp_path_factory):
-    """The three simulated captures, made in parallel; their files are read-only."""
+    """The simulated captures, made in parallel; their files are read-only."""
     base = tmp_path_factory.mktemp("captures")
     env = dict(os.environ, LD_LIBRARY_PATH=os.path.join(tool_paths["simlib"], "default"))
     runs = {}

@@ -181,6 +181,19 @@ def test_unreadable_sources_give_fully_masked_images(captures):
     assert cap[0].raw.shape == (120, 160)
 
 
+def test_an_odd_display_size(captures):
+    cap = irprobe.open_capture(captures["odd"])
+    assert tuple(cap.geometry) == (161, 121, 80, 60)
+    assert irprobe.open_capture(captures["odd"], report=False).geometry == cap.geometry
+    pair = cap[1]
+    assert pair.raw.shape == (60, 80) and pair.gray.shape == (121, 161) and pair.rgb.shape == (121, 161, 3)
+    assert pair.cbrgb.shape == (121, 161, 3) and pair.t32.shape == (60, 80)
+    raw = pair.raw.reshape(-1)
+    for p in pair.points:  # the tool reads row * width + column of its buffer, 0 beyond it
+        i = int(p["ry"]) * 80 + int(p["rx"])
+        assert p["raw"] == (raw[i] if i < raw.size else 0)
+
+
 def _fingerprint(path):
     out = {}
     for e in sorted(os.scandir(path), key=lambda e: e.name):
