@@ -160,6 +160,15 @@ class Capture:
     def __iter__(self):
         return iter(self.pairs)
 
+    def refuse_to_overwrite(self, target):
+        """Raises CaptureError when writing `target` would overwrite a file of this capture."""
+        real = os.path.realpath(os.fspath(target))
+        ours = {os.path.realpath(i.path) for p in self.pairs for i in p.files.values()}
+        if self.report is not None:
+            ours.add(os.path.realpath(self.report.path))
+        if real in ours:
+            raise CaptureError("%s: is a file of the capture; reading never overwrites it" % target)
+
     def stack_plan(self, ext):
         """How a stack of one file kind is assembled: its dtype, its (N, ...) shape and, per
         pair, the file (or None) and how many of its bytes fill the pair's row; the rest of
@@ -203,14 +212,14 @@ class Capture:
             return self.records(ext)
         plan = self.stack_plan(ext)
         if mmap is not None:
+            self.refuse_to_overwrite(mmap)
             out = np.lib.format.open_memmap(os.fspath(mmap), mode="w+", dtype=plan.dtype, shape=plan.shape)
         else:
             out = np.empty(plan.shape, dtype=plan.dtype)
         for i, (info, take) in enumerate(plan.parts):
-            row = memoryview(out[i]).cast("B")
             if take:
                 with _open(info) as f:
-                    _read_exact(f, info, row[:take])
+                    _read_exact(f, info, out[i].reshape(-1).view(np.uint8)[:take])
             if take < plan.row_bytes:
                 out[i].reshape(-1)[take // plan.dtype.itemsize:] = 0
         mask = plan_mask(plan)

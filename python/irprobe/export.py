@@ -146,6 +146,7 @@ def export_h5(cap, out_path):
 def export(cap, out_path):
     """Writes the capture to out_path by its extension: .npz, or .h5 / .hdf5."""
     ext = os.path.splitext(os.fspath(out_path))[1].lower()
+    cap.refuse_to_overwrite(out_path)
     if ext == ".npz":
         export_npz(cap, out_path)
     elif ext in (".h5", ".hdf5"):

@@ -25,6 +25,8 @@ SCENARIOS = {
     "stale": "scenario=fast\npointers=stale\n",
     # an odd display size: 161 x 121, sensor 80 x 60
     "odd": "scenario=geom161\nfps=100\n",
+    # a display one pixel wide: the sensor has no columns
+    "wide": "scenario=geom1wide\nfps=100\n",
 }
 
 

@@ -156,3 +156,16 @@ def test_unknown_kind(capture_dir):
         cap.records("raw")
     with pytest.raises(AttributeError):
         cap[0].nope
+
+
+def test_writing_onto_a_file_of_the_capture_is_refused(capture_dir, copy_of):
+    d = copy_of(capture_dir)
+    (d / "pair_000.npz").symlink_to(d / "pair_000.raw")
+    cap = irprobe.open_capture(d)
+    before = (d / "pair_000.raw").read_bytes()
+    with pytest.raises(irprobe.CaptureError, match="pair_000.raw: is a file of the capture"):
+        cap.stack("raw", mmap=d / "pair_000.raw")
+    with pytest.raises(irprobe.CaptureError, match="pair_000.npz: is a file of the capture"):
+        from irprobe.export import export
+        export(cap, d / "pair_000.npz")
+    assert (d / "pair_000.raw").read_bytes() == before

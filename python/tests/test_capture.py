@@ -194,6 +194,18 @@ def test_an_odd_display_size(captures):
         assert p["raw"] == (raw[i] if i < raw.size else 0)
 
 
+def test_a_sensor_without_columns(captures, tmp_path):
+    cap = irprobe.open_capture(captures["wide"])
+    assert tuple(cap.geometry) == (1, 240, 0, 120)
+    assert cap.stack("raw").shape == (6, 120, 0) and cap.stack("gray").shape == (6, 240, 1)
+    assert cap.stack("t32", mmap=tmp_path / "t32.npy").shape == (6, 120, 0)
+    assert (cap.report.points["raw"] == 0).all()
+    from irprobe.export import export
+    export(cap, tmp_path / "wide.npz")
+    with np.load(tmp_path / "wide.npz") as z:
+        assert z["raw"].shape == (6, 120, 0)
+
+
 def _fingerprint(path):
     out = {}
     for e in sorted(os.scandir(path), key=lambda e: e.name):
