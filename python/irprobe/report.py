@@ -197,12 +197,16 @@ def parse_report(text, path="<report>"):
         elif name == "point":
             if not pair_rows or len(points[-1]) >= len(formats.SAMPLE_POINTS):
                 raise CaptureError("%s: line %d: a sample point line outside a pair's twelve" % (path, number))
+            x, y = formats.SAMPLE_POINTS[len(points[-1])]
+            if values[:4] != (x, y, x // 2, y // 2):
+                raise CaptureError("%s: line %d: point (%d,%d) read at (%d,%d) where the tool's point (%d,%d) at "
+                                   "(%d,%d) is due" % ((path, number) + values[:4] + (x, y, x // 2, y // 2)))
             points[-1].append(values)
         elif name in PER_PAIR_LINES:
             if section != "pairs":
                 raise CaptureError("%s: line %d: a per-pair '%s' line outside the capture" % (path, number, name))
-            if name == "nsegs_pointers" and "nsegs_pointers" in pending:
-                raise CaptureError("%s: line %d: a second 'nsegs' line for one pair" % (path, number))
+            if name in pending:
+                raise CaptureError("%s: line %d: a second '%s' line for one pair" % (path, number, name))
             pending[name] = values
         elif name == "frame_stats":
             frame_stats, section = values, "end"
@@ -235,14 +239,17 @@ def parse_report(text, path="<report>"):
         if len(pts) != len(formats.SAMPLE_POINTS) and i + 1 < len(points):
             raise CaptureError("%s: pair [%d] has %d sample point lines, the tool prints 12" % (path, i, len(pts)))
     notes = []
+    if pending:
+        notes.append("%s: the report ends inside pair [%d]: that pair is left out" % (path, len(pair_rows)))
+    elif points and len(points[-1]) != len(formats.SAMPLE_POINTS):
+        # the last pair's points were cut off: the pair is left out rather than half read
+        notes.append("%s: the report ends inside pair [%d]'s sample points: that pair is left out"
+                     % (path, len(points) - 1))
+        pair_rows.pop()
+        per_pair.pop()
+        points.pop()
     if len(pair_rows) < n:
         notes.append("%s: the run ended after %d of its %d pairs" % (path, len(pair_rows), n))
-    if pending:
-        notes.append("%s: the report ends inside pair [%d]" % (path, len(pair_rows)))
-    if points and len(points[-1]) != len(formats.SAMPLE_POINTS):
-        # The last pair's points were cut off: keep the pair, leave its points out.
-        notes.append("%s: the report ends inside pair [%d]'s sample points" % (path, len(points) - 1))
-        points[-1] = [(0,) * 9] * len(formats.SAMPLE_POINTS)
     ffc_address = startup.get("trigger_ffc_address")
     per_line = {}
     for name in PER_PAIR_LINES:

@@ -169,3 +169,12 @@ def test_writing_onto_a_file_of_the_capture_is_refused(capture_dir, copy_of):
         from irprobe.export import export
         export(cap, d / "pair_000.npz")
     assert (d / "pair_000.raw").read_bytes() == before
+
+
+def test_a_report_cut_short_reads_only_its_whole_pairs(capture_dir, copy_of):
+    d = copy_of(capture_dir)
+    _edit_report(d, lambda t: t[:t.index("[3] ")])
+    cap = irprobe.open_capture(d)
+    assert cap.pair_count == 3 and cap.stack("raw").shape == (3, 120, 160)
+    notes = " ".join(cap.notes)
+    assert "ended after 3 of its 6 pairs" in notes and "3 pair(s) from pair_003 on are beyond the report's pairs" in notes

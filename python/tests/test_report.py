@@ -69,14 +69,25 @@ def test_crlf_line_ends_parse_the_same(capture_dir):
     (lambda t: t + "extra\n", "not a line irprobe prints"),
     (lambda t: t + "done\n", "follows the run's last line"),
     (lambda t: t.replace("disp 320x240, sensor 160x120", "disp 320x240, sensor 160x121"), "impossible geometry"),
+    (lambda t: t.replace("  pt( 40, 40) raw@( 20, 20)", "  pt( 40, 41) raw@( 20, 20)", 1),
+     r"point \(40,41\) read at \(20,20\) where the tool's point \(40,40\)"),
+    (lambda t: re.sub(r"(  cnt: [^\n]*\n)", r"\1\1", t, count=1), "a second 'cnt' line for one pair"),
+    (lambda t: t.replace("  nuctab", "  pt( 80, 60) raw@( 40, 30)=    1 gray=  1 temp32=         0 tempRaw=0.00 "
+                         "tempArm=0.00\n  nuctab", 1), "sample point line outside a pair's twelve"),
 ])
 def test_damaged_reports_are_refused(capture_dir, edit, why):
     with pytest.raises(irprobe.CaptureError, match=why):
         irprobe.parse_report(edit(_report(capture_dir)), "r.txt")
 
 
-def test_a_report_cut_short_keeps_the_pairs_it_has(capture_dir):
-    text = _report(capture_dir)
-    rep = irprobe.parse_report(text[:text.index("[3] ")])
-    assert len(rep.pairs) == 3 and rep.pair_count == 6 and not rep.complete and not rep.done
-    assert any("ended after 3 of its 6 pairs" in n for n in rep.notes)
+@pytest.mark.parametrize("cut,pairs,note", [
+    (lambda t: t[:t.index("[3] ")], 3, "ends inside pair [3]: that pair is left out"),
+    (lambda t: t[:t.index("  pt(130,100)", t.index("[3] "))], 3, "ends inside pair [3]'s sample points"),
+    (lambda t: t[:t.index("raw160:")], 6, None),
+])
+def test_a_report_cut_short_keeps_the_whole_pairs_it_has(capture_dir, cut, pairs, note):
+    rep = irprobe.parse_report(cut(_report(capture_dir)))
+    assert len(rep.pairs) == pairs == len(rep.points) and rep.pair_count == 6 and not rep.done
+    assert rep.complete == (pairs == 6) and rep.frame_stats is None
+    if note:
+        assert any(note in n for n in rep.notes) and any("ended after 3 of its 6 pairs" in n for n in rep.notes)
