@@ -120,7 +120,7 @@ class Pair:
             data = np.fromfile(f, dtype=dtype, count=info.size // dtype.itemsize)
         shape = self.shape(ext)
         if shape is None:
-            return data  # a flat table holds what was readable
+            return data  # a flat table holds the whole elements that were readable
         if info.size == info.full:
             return data.reshape(shape)
         return _masked_prefix(data, len(data), shape)  # only the readable prefix was copied
@@ -133,6 +133,7 @@ class Pair:
 
 @dataclass(frozen=True)
 class Capture:
+    """A whole run: `cap[i]` is pair i; `stack`, `records` and `report` span the pairs."""
     path: str
     geometry: formats.Geometry
     geometry_from: str
@@ -209,6 +210,9 @@ class Capture:
         capture need not fit in memory. Pairs without the file, and bytes beyond a file's
         readable prefix, are masked (a numpy.ma array is returned only then)."""
         if formats.KINDS.get(ext) is not None and formats.KINDS[ext].shape == "record":
+            if mmap is not None:
+                raise CaptureError("%s is a word record of %d bytes a pair: records(%r) holds them in memory"
+                                   % (ext, formats.KINDS[ext].bytes, ext))
             return self.records(ext)
         plan = self.stack_plan(ext)
         if mmap is not None:

@@ -83,7 +83,8 @@ def _bump_window(t):
      r"pair_000.gray holds 76800 bytes, but the report .* says disp 160x120: a report from another run"),
     (_bump_window, r"pair_000.win holds .* the report's window line .* a report from another run"),
     (lambda t: re.sub(r"f10=(\d+)", "f10=7777", t, count=1), r"pair_000.cnt holds .* a report from another run"),
-    (lambda t: re.sub(r"raw@\( 40, 30\)= *\d+", "raw@( 40, 30)=    1", t, count=1), r"pair_000.raw holds \d+ at \(40, 30\)"),
+    (lambda t: re.sub(r"raw@\( 40, 30\)= *\d+", "raw@( 40, 30)=    1", t, count=1),
+     r"pair_000.raw holds \d+ at \(40, 30\)"),
     (lambda t: t.replace("capturing 6 pairs", "capturing 0 pairs").split("  nuctab")[0], "printed no pairs"),
 ])
 def test_report_from_another_run(capture_dir, copy_of, edit, why):
@@ -156,6 +157,8 @@ def test_unknown_kind(capture_dir):
         cap.records("raw")
     with pytest.raises(AttributeError):
         cap[0].nope
+    with pytest.raises(irprobe.CaptureError, match="win is a word record of 32 bytes a pair"):
+        cap.stack("win", mmap="unused.npy")
 
 
 def test_writing_onto_a_file_of_the_capture_is_refused(capture_dir, copy_of):
@@ -177,4 +180,5 @@ def test_a_report_cut_short_reads_only_its_whole_pairs(capture_dir, copy_of):
     cap = irprobe.open_capture(d)
     assert cap.pair_count == 3 and cap.stack("raw").shape == (3, 120, 160)
     notes = " ".join(cap.notes)
-    assert "ended after 3 of its 6 pairs" in notes and "3 pair(s) from pair_003 on are beyond the report's pairs" in notes
+    assert "ended after 3 of its 6 pairs" in notes
+    assert "3 pair(s) from pair_003 on are beyond the report's pairs" in notes
