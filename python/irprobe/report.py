@@ -98,7 +98,8 @@ def _candidates(line):
 
 
 _READ = {"d": int, "u": int, "f": float, "p": lambda t: int(t, 16), "x": lambda t: int(t, 16)}
-_RANGE = {"d": (-2**31, 2**31 - 1, "a signed"), "u": (0, 2**32 - 1, "an unsigned")}
+_RANGE = {"d": (-2**31, 2**31 - 1, "a signed"), "u": (0, 2**32 - 1, "an unsigned"),
+          "x": (0, 2**32 - 1, "an unsigned")}
 
 
 def _convert(f, groups):

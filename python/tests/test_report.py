@@ -42,6 +42,7 @@ def test_lines_match(line, name, values):
     ("  window hi=1 lo=2", "'window' line"),
     ("  ptrs418x: 0=00007f1b35bd8000 ", "'ptrs' line"),
     ("  modes: fd8=1 fdc=8 fe0=1 fe4=0 11c=0 refp=7f1b35be3000 f20p=00007f1b35b61000", "'modes' line"),
+    ("  dev+0x100000000 u32 = 1 (t0)", "offset=100000000 does not fit an unsigned"),
     ("Segmentation fault", "not a line irprobe prints"),
 ])
 def test_bad_lines_are_refused_with_the_reason(line, why):
