@@ -87,6 +87,7 @@ def copy_of(tmp_path):
     def make(src, name="copy"):
         dst = tmp_path / name
         shutil.copytree(src, dst)
+        dst.chmod(stat.S_IRWXU)  # copytree copied the source's read-only mode
         for p in dst.iterdir():
             p.chmod(stat.S_IRUSR | stat.S_IWUSR)
         return dst
