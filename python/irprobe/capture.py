@@ -58,7 +58,7 @@ def _read_exact(f, info, view):
 
 
 def _open(info):
-    f = open(info.path, "rb")
+    f = open(info.path, "rb", buffering=0)  # reads go straight into the caller's array
     size = os.fstat(f.fileno()).st_size
     if size != info.size:
         f.close()
@@ -164,10 +164,10 @@ class Capture:
     def refuse_to_overwrite(self, target):
         """Raises CaptureError when writing `target` would overwrite a file of this capture."""
         real = os.path.realpath(os.fspath(target))
-        ours = {os.path.realpath(i.path) for p in self.pairs for i in p.files.values()}
-        if self.report is not None:
-            ours.add(os.path.realpath(self.report.path))
-        if real in ours:
+        folder, name = os.path.split(real)
+        ours = folder == os.path.realpath(self.path) and any(
+            os.path.basename(i.path) == name for p in self.pairs for i in p.files.values())
+        if ours or (self.report is not None and real == os.path.realpath(self.report.path)):
             raise CaptureError("%s: is a file of the capture; reading never overwrites it" % target)
 
     def stack_plan(self, ext):

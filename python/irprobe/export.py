@@ -7,6 +7,7 @@ run's values alongside: phases, FFC pairs, geometry and, with a report, its
 parsed lines. In .h5 each dataset carries its unit, content and field names
 as attributes; in .npz the same description is the JSON string `meta`.
 """
+import contextlib
 import json
 import os
 import zipfile
@@ -14,7 +15,7 @@ import zipfile
 import numpy as np
 
 from . import formats
-from .capture import StackPlan, _open, plan_mask
+from .capture import StackPlan, _open, _read_exact, plan_mask
 from .errors import CaptureError
 
 UNITS = {
@@ -88,33 +89,51 @@ def _split(arr):
     return np.asarray(arr), None
 
 
-def _stream(zf, key, plan):
-    """Writes a stack into the archive as .npy straight from the pair files (no copy in memory)."""
+_CHUNK = 8 << 20  # the export gathers pair files into writes of up to this many bytes
+
+
+def _stream(zf, key, plan, buf):
+    """Writes a stack into the archive as .npy straight from the pair files, gathered in `buf`."""
     header = {"descr": np.lib.format.dtype_to_descr(plan.dtype), "fortran_order": False, "shape": plan.shape}
+    view = memoryview(buf)
     with zf.open(key + ".npy", "w", force_zip64=True) as out:
         np.lib.format.write_array_header_1_0(out, header)
+        used = 0
         for info, take in plan.parts:
+            row = plan.row_bytes
+            if used + row > len(buf) and used:
+                out.write(view[:used])
+                used = 0
+            if row > len(buf):  # a row larger than the buffer (a long gain table) goes through in pieces
+                with _open(info) if take else contextlib.nullcontext() as f:
+                    done = 0
+                    while done < row:
+                        n = min(len(buf), row - done)
+                        got = min(n, max(take - done, 0))
+                        if got:
+                            _read_exact(f, info, view[:got])
+                        view[got:n] = bytes(n - got)
+                        out.write(view[:n])
+                        done += n
+                continue
             if take:
                 with _open(info) as f:
-                    left = take
-                    while left:
-                        chunk = f.read(min(left, 1 << 20))
-                        if not chunk:
-                            raise CaptureError("%s: changed since the capture was opened (now shorter)" % info.path)
-                        out.write(chunk)
-                        left -= len(chunk)
-            if take < plan.row_bytes:
-                out.write(bytes(plan.row_bytes - take))
+                    _read_exact(f, info, view[used:used + take])
+            if take < row:
+                view[used + take:used + row] = bytes(row - take)
+            used += row
+        if used:
+            out.write(view[:used])
 
 
 def export_npz(cap, out_path):
     """The same archive numpy.savez writes (uncompressed .npy members), streamed from the files."""
-    meta = {}
+    meta, buf = {}, bytearray(_CHUNK)  # one buffer for every stack
     with zipfile.ZipFile(out_path, mode="w", compression=zipfile.ZIP_STORED, allowZip64=True) as zf:
         for key, arr, desc in _arrays(cap):
             meta[key] = desc
             if isinstance(arr, StackPlan):
-                _stream(zf, key, arr)
+                _stream(zf, key, arr, buf)
                 data, mask = None, plan_mask(arr)
             else:
                 data, mask = _split(arr)

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import irprobe
+import irprobe.export
 
 
 def _truncate(path, size):
@@ -134,7 +135,7 @@ def test_a_file_changed_after_opening(capture_dir, copy_of):
         cap.stack("raw")
 
 
-def test_a_readable_prefix_is_masked_not_zero_filled(capture_dir, copy_of):
+def test_a_readable_prefix_is_masked_not_zero_filled(capture_dir, copy_of, tmp_path, monkeypatch):
     d = copy_of(capture_dir)
     _truncate(d / "pair_001.ref", 4096)
     _truncate(d / "pair_001.hdr", 20)
@@ -147,6 +148,12 @@ def test_a_readable_prefix_is_masked_not_zero_filled(capture_dir, copy_of):
     hdr = cap[1].hdr
     assert hdr["width"] == 320 and hdr.mask["size_image"] and not hdr.mask["compression"]
     assert np.ma.getmaskarray(cap.records("hdr")["colours"])[1].all()
+    for chunk in (irprobe.export._CHUNK, 1000):  # rows gathered, and rows larger than the buffer
+        monkeypatch.setattr(irprobe.export, "_CHUNK", chunk)
+        irprobe.export.export(cap, tmp_path / "prefix.npz")
+        with np.load(tmp_path / "prefix.npz") as z:
+            assert np.array_equal(z["ref"], stack.data) and np.array_equal(z["ref_mask"], stack.mask)
+            assert z["hdr_mask"].tolist() == [False, True] + [False] * 4
 
 
 def test_unknown_kind(capture_dir):
@@ -169,8 +176,7 @@ def test_writing_onto_a_file_of_the_capture_is_refused(capture_dir, copy_of):
     with pytest.raises(irprobe.CaptureError, match="pair_000.raw: is a file of the capture"):
         cap.stack("raw", mmap=d / "pair_000.raw")
     with pytest.raises(irprobe.CaptureError, match="pair_000.npz: is a file of the capture"):
-        from irprobe.export import export
-        export(cap, d / "pair_000.npz")
+        irprobe.export.export(cap, d / "pair_000.npz")
     assert (d / "pair_000.raw").read_bytes() == before
 
 

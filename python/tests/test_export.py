@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import irprobe
+import irprobe.export
 from irprobe import formats
 from irprobe.export import export
 
@@ -36,7 +37,10 @@ def _check(load, cap):
     assert np.array_equal(load("report_histogram"), cap.report.histogram)
 
 
-def test_npz_round_trip(cap, tmp_path):
+@pytest.mark.parametrize("chunk", [None, 1000, 50000], ids=["default", "rows-beyond-buffer", "some-rows-a-write"])
+def test_npz_round_trip(cap, tmp_path, monkeypatch, chunk):
+    if chunk:
+        monkeypatch.setattr(irprobe.export, "_CHUNK", chunk)
     export(cap, tmp_path / "out.npz")
     with np.load(tmp_path / "out.npz") as z:
         _check(lambda k: z[k], cap)
@@ -45,7 +49,15 @@ def test_npz_round_trip(cap, tmp_path):
     assert meta["raw"]["unit"] == "sensor counts" and meta["win"]["fields"] == list(cap.records("win").dtype.names)
 
 
-def test_npz_keeps_masks(captures, tmp_path):
+@pytest.mark.parametrize("chunk", [None, 1000])
+def test_npz_keeps_masks(captures, tmp_path, monkeypatch, chunk):
+    if chunk:
+        monkeypatch.setattr(irprobe.export, "_CHUNK", chunk)
+    cap = irprobe.open_capture(captures["stale"])
+    export(cap, tmp_path / "stale.npz")
+    with np.load(tmp_path / "stale.npz") as z:
+        assert z["ref_mask"].all() and not z["ref"].any() and z["ref"].shape == (6, 120, 160)
+        assert np.array_equal(z["raw"], cap.stack("raw"))
     cap = irprobe.open_capture(captures["absent"])
     export(cap, tmp_path / "absent.npz")
     with np.load(tmp_path / "absent.npz") as z:
