@@ -92,3 +92,9 @@ def test_command_line(capture_dir, tmp_path):
     wrong = _cli("export", capture_dir, tmp_path / "x.csv")
     assert wrong.returncode == 1 and "must end in .npz, .h5 or .hdf5" in wrong.stderr
     assert _cli("export", capture_dir).returncode == 2
+    bare = _cli("export", capture_dir, tmp_path / "bare.npz", "--no-report")
+    assert bare.returncode == 0
+    with np.load(tmp_path / "bare.npz") as z:
+        assert "report_pairs" not in z.files and z["ffc"].tolist() == [2, 4]
+    other = _cli("export", capture_dir, tmp_path / "o.npz", "--report", tmp_path / "none.txt")
+    assert other.returncode == 1 and "none.txt: cannot read the report" in other.stderr
