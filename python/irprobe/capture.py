@@ -1,0 +1,469 @@
+"""A capture directory as NumPy arrays: geometry, pairs, FFC phases, files and stacks.
+
+`open_capture` checks the whole capture before handing anything out: every
+always-written file of every pair is there, every file has a size its kind
+allows, and the saved report (when there is one) belongs to these files.
+Files are only ever opened read-only; memory maps are read-only.
+"""
+import os
+import re
+from collections import namedtuple
+from dataclasses import dataclass, field
+
+import numpy as np
+
+from . import formats
+from .errors import CaptureError
+from .report import load_report
+
+_PAIR_FILE = re.compile(r"pair_([0-9]{3,9})\.([a-z0-9]+)\Z")
+_STALE_GAP_NS = 5 * 10**9  # a pair this much older than the one before it is an earlier run's
+
+
+StackPlan = namedtuple("StackPlan", "dtype shape row_bytes parts")
+
+
+def plan_mask(plan):
+    """Boolean mask of a stack plan (True: not in the files), or None when nothing is masked."""
+    if all(take == plan.row_bytes for _, take in plan.parts):
+        return None
+    if len(plan.shape) == 1:  # word records: a row is masked when any of its bytes is missing
+        return np.array([take < plan.row_bytes for _, take in plan.parts], dtype=bool)
+    mask = np.zeros(plan.shape, dtype=bool)
+    for i, (_, take) in enumerate(plan.parts):
+        mask[i].reshape(-1)[take // plan.dtype.itemsize:] = True
+    return mask
+
+
+@dataclass(frozen=True)
+class FileInfo:
+    path: str
+    size: int      # bytes on disk when the capture was opened
+    full: object   # the size with every source byte readable; None when it cannot be told
+
+
+def rgb_order(image):
+    """The SDK's 24-bit images (rgb, cbrgb) store each pixel blue first (B, G, R);
+    this returns a view of the same image in R, G, B order, e.g. for matplotlib."""
+    return np.asarray(image)[..., ::-1]
+
+
+def _read_exact(f, info, view):
+    got = f.readinto(view)
+    while got < len(view):
+        more = f.readinto(view[got:])
+        if not more:
+            raise CaptureError("%s: changed since the capture was opened (now shorter)" % info.path)
+        got += more
+
+
+def _open(info):
+    f = open(info.path, "rb", buffering=0)  # reads go straight into the caller's array
+    size = os.fstat(f.fileno()).st_size
+    if size != info.size:
+        f.close()
+        raise CaptureError("%s: changed since the capture was opened (%d bytes, now %d)" % (info.path, info.size, size))
+    return f
+
+
+def _masked_prefix(data, n, shape):
+    """A full-shape masked array whose first n elements are data, the rest masked."""
+    out = np.zeros(int(np.prod(shape)), dtype=data.dtype)
+    out[:n] = data[:n]
+    mask = np.arange(out.size) >= n
+    return np.ma.array(out.reshape(shape), mask=mask.reshape(shape))
+
+
+def _record(kind, raw):
+    dtype = formats.record_dtype(kind)
+    if len(raw) == dtype.itemsize:
+        return np.frombuffer(raw, dtype=dtype)[0]
+    buf = np.zeros(1, dtype=dtype)
+    buf.view(np.uint8)[:len(raw)] = np.frombuffer(raw, dtype=np.uint8)
+    mask = np.zeros(1, dtype=np.ma.make_mask_descr(dtype))
+    for f in kind.fields:
+        size = np.dtype(formats.DTYPES[f.type]).itemsize
+        ends = f.offset + size * np.arange(1, f.count + 1)
+        mask[f.name] = (ends > len(raw)) if f.count > 1 else ends[0] > len(raw)
+    return np.ma.array(buf, mask=mask)[0]
+
+
+@dataclass(frozen=True)
+class Pair:
+    """One pair of the run: `pair.raw`, `pair.win`, ... or `pair.get("raw")`; None when the pair has no such file."""
+    index: int
+    phase: int          # 0 before FFC-on, 1 from FFC-on, 2 from FFC-off
+    geometry: formats.Geometry
+    files: dict = field(repr=False)     # ext -> FileInfo, only files of this run
+    cb_shape: tuple = (0, 0, 3)         # shape of the cbrgb image
+    info: object = field(default=None, repr=False)    # the report's [n] line (structured record) or None
+    points: object = field(default=None, repr=False)  # the report's twelve sample points or None
+
+    def shape(self, ext):
+        """The array shape of a full file of that kind (None for flat tables and records)."""
+        kind = formats.KINDS[ext]
+        g = self.geometry
+        return {"display": (g.disp_h, g.disp_w), "display3": (g.disp_h, g.disp_w, 3),
+                "sensor": (g.sens_h, g.sens_w), "callback3": self.cb_shape}.get(kind.shape)
+
+    def get(self, ext):
+        kind = formats.KINDS.get(ext)
+        if kind is None:
+            raise CaptureError("%r is not a file kind of a pair (known: %s)" % (ext, ", ".join(formats.KINDS)))
+        info = self.files.get(ext)
+        if info is None:
+            return None
+        with _open(info) as f:
+            if kind.shape == "record":
+                return _record(kind, f.read())
+            dtype = formats.elem_dtype(kind)
+            data = np.fromfile(f, dtype=dtype, count=info.size // dtype.itemsize)
+        shape = self.shape(ext)
+        if shape is None:
+            return data  # a flat table holds the whole elements that were readable
+        if info.size == info.full:
+            return data.reshape(shape)
+        return _masked_prefix(data, len(data), shape)  # only the readable prefix was copied
+
+    def __getattr__(self, name):
+        if name in formats.KINDS:
+            return self.get(name)
+        raise AttributeError(name)
+
+
+@dataclass(frozen=True)
+class Capture:
+    """A whole run: `cap[i]` is pair i; `stack`, `records` and `report` span the pairs."""
+    path: str
+    geometry: formats.Geometry
+    geometry_from: str
+    pairs: tuple = field(repr=False)
+    ffc_on: object       # pair index or None
+    ffc_off: object
+    ffc_assumed: bool    # no report: FFC pairs taken as N // 3 and 2N // 3
+    report: object = field(repr=False)  # report.Report or None
+    notes: tuple = field(default_factory=tuple)
+
+    @property
+    def pair_count(self):
+        return len(self.pairs)
+
+    @property
+    def phases(self):
+        return np.array([p.phase for p in self.pairs], dtype=np.int8)
+
+    def __len__(self):
+        return len(self.pairs)
+
+    def __getitem__(self, i):
+        return self.pairs[i]
+
+    def __iter__(self):
+        return iter(self.pairs)
+
+    def refuse_to_overwrite(self, target):
+        """Raises CaptureError when writing `target` would overwrite a file of this capture."""
+        real = os.path.realpath(os.fspath(target))
+        folder, name = os.path.split(real)
+        ours = folder == os.path.realpath(self.path) and any(
+            os.path.basename(i.path) == name for p in self.pairs for i in p.files.values())
+        if ours or (self.report is not None and real == os.path.realpath(self.report.path)):
+            raise CaptureError("%s: is a file of the capture; reading never overwrites it" % target)
+
+    def stack_plan(self, ext):
+        """How a stack of one file kind is assembled: its dtype, its (N, ...) shape and, per
+        pair, the file (or None) and how many of its bytes fill the pair's row; the rest of
+        the row is masked. Word records stack as one structured element per pair."""
+        kind = formats.KINDS.get(ext)
+        if kind is None:
+            raise CaptureError("%r is not a file kind of a pair (known: %s)" % (ext, ", ".join(formats.KINDS)))
+        if kind.shape == "record":
+            dtype, shape = formats.record_dtype(kind), (len(self.pairs),)
+        else:
+            dtype = formats.elem_dtype(kind)
+
+            def pair_shape(p):
+                if kind.shape != "flat":
+                    return p.shape(ext)
+                info = p.files[ext]
+                return ((info.full if info.full is not None else info.size) // dtype.itemsize,)
+
+            shapes = {pair_shape(p) for p in self.pairs if ext in p.files}
+            shapes.discard((0, 0, 3))  # an empty callback image counts as missing
+            if len(shapes) > 1:
+                raise CaptureError("%s: the pairs' %s files differ in shape (%s): read them pair by pair"
+                                   % (self.path, ext, sorted(map(str, shapes))))
+            if not shapes and kind.shape in ("display", "display3", "sensor") and self.pairs:
+                shapes = {self.pairs[0].shape(ext)}
+            shape = (len(self.pairs),) + (shapes.pop() if shapes else (0,))
+        row = dtype.itemsize * int(np.prod(shape[1:], dtype=np.int64))
+        parts = []
+        for p in self.pairs:
+            info = p.files.get(ext)
+            take = min(info.size, row) // dtype.itemsize * dtype.itemsize if info else 0
+            parts.append((info, take))
+        return StackPlan(dtype, shape, row, tuple(parts))
+
+    def stack(self, ext, mmap=None):
+        """(N, ...) array of one file kind over the pairs. With `mmap` a path, the stack is
+        built in that .npy file pair by pair and returned memory-mapped read-only, so a long
+        capture need not fit in memory. Pairs without the file, and bytes beyond a file's
+        readable prefix, are masked (a numpy.ma array is returned only then)."""
+        if formats.KINDS.get(ext) is not None and formats.KINDS[ext].shape == "record":
+            if mmap is not None:
+                raise CaptureError("%s is a word record of %d bytes a pair: records(%r) holds them in memory"
+                                   % (ext, formats.KINDS[ext].bytes, ext))
+            return self.records(ext)
+        plan = self.stack_plan(ext)
+        if mmap is not None:
+            self.refuse_to_overwrite(mmap)
+            out = np.lib.format.open_memmap(os.fspath(mmap), mode="w+", dtype=plan.dtype, shape=plan.shape)
+        else:
+            out = np.empty(plan.shape, dtype=plan.dtype)
+        for i, (info, take) in enumerate(plan.parts):
+            if take:
+                with _open(info) as f:
+                    _read_exact(f, info, out[i].reshape(-1).view(np.uint8)[:take])
+            if take < plan.row_bytes:
+                out[i].reshape(-1)[take // plan.dtype.itemsize:] = 0
+        mask = plan_mask(plan)
+        if mmap is not None:
+            out.flush()
+            del out
+            out = np.load(os.fspath(mmap), mmap_mode="r")
+        return out if mask is None else np.ma.array(out, mask=mask)
+
+    def records(self, ext):
+        """Structured array of a word record with one row per pair (masked where a pair lacks it)."""
+        kind = formats.KINDS.get(ext)
+        if kind is None or kind.shape != "record":
+            raise CaptureError("%r is not a word record (records: %s)"
+                               % (ext, ", ".join(k.ext for k in formats.FILES if k.shape == "record")))
+        dtype = formats.record_dtype(kind)
+        out = np.zeros(len(self.pairs), dtype=dtype)
+        mask = np.zeros(len(self.pairs), dtype=np.ma.make_mask_descr(dtype))
+        masked = False
+        for i, p in enumerate(self.pairs):
+            rec = p.get(ext)
+            if rec is None:
+                mask[i] = tuple(True if f.count == 1 else [True] * f.count for f in kind.fields)
+                masked = True
+            elif isinstance(rec, np.ma.core.mvoid):
+                out[i] = rec.data
+                mask[i] = rec.mask
+                masked = True
+            else:
+                out[i] = rec
+        return np.ma.array(out, mask=mask) if masked else out
+
+
+# ---- opening ---------------------------------------------------------------
+
+def _scan_dir(path):
+    """{index: {ext: DirEntry}} of the pair files in the directory (other names are ignored)."""
+    found = {}
+    with os.scandir(path) as it:
+        for e in it:
+            m = _PAIR_FILE.match(e.name)
+            if not m or m.group(2) not in formats.KINDS:
+                continue
+            digits = m.group(1)
+            if len(digits) > 3 and digits[0] == "0":
+                continue  # "%03d" never writes this
+            found.setdefault(int(digits), {})[m.group(2)] = e
+    return found
+
+
+def _fresh_count(found, count):
+    """Without a report: the pairs from 0 on that are not older than the pair before them."""
+    newest = [max((e.stat().st_mtime_ns for e in found.get(i, {}).values()), default=None) for i in range(count)]
+    for i in range(1, count):
+        if newest[i] is not None and newest[i - 1] is not None and newest[i] + _STALE_GAP_NS < newest[i - 1]:
+            return i
+    return count
+
+
+def _name(i, ext):
+    return (formats.PAIR_NAME % i) + "." + ext
+
+
+def _report_conditions(rep):
+    """Per pair, per conditional file, whether the report says the pair wrote it (absent: cannot tell)."""
+    def column(line, name):
+        arr = rep.lines[line]
+        return [None if m else v for v, m in zip(arr.data[name].tolist(), arr.mask[name].tolist())]
+
+    nsegs, refp = column("nsegs_table", "nsegs"), column("modes", "refp")
+    slots = [column("ptrs", "slot%d" % s) for s in range(8)]
+    stream, bar_rc, bar_data = column("stream", "2d78"), column("bar", "rc"), column("bar", "data")
+    out = []
+    for i, rc_temp in enumerate(rep.pairs["rc_temp"].tolist()):
+        cond = {"t32": bool(rc_temp), "stream": stream[i] is not None,
+                "bar": bool(bar_rc[i] and bar_data[i]), "barinfo": bool(bar_rc[i] and bar_data[i])}
+        if nsegs[i] is not None:
+            cond["gain"] = formats.gain_written(nsegs[i])
+        if refp[i] is not None:
+            cond["ref"] = bool(refp[i])
+        for s in range(8):
+            if slots[s][i] is not None:
+                cond["b%02d" % s] = bool(slots[s][i])
+        out.append(cond)
+    return out
+
+
+def _check_against_report(pair, path):
+    """What disagrees between the report's lines of a pair and its files, or None."""
+    rep_cnt, rep_win, pts = pair["cnt"], pair["window"], pair["points"]
+    p = pair["pair"]
+    cnt, win = p.cnt, p.win
+    if rep_cnt is not None and tuple(cnt.tolist()) != tuple(rep_cnt.tolist()):
+        return "%s holds %s, the report's cnt line %s" % (_name(p.index, "cnt"), cnt, rep_cnt)
+    if rep_win is not None:
+        line = tuple(v for n, v in zip(rep_win.dtype.names, rep_win.tolist()) if n != "span")
+        if tuple(win.tolist()) != line:
+            return "%s holds %s, the report's window line %s" % (_name(p.index, "win"), win, line)
+    if pts is not None:
+        # the tool's rule: a point reads index row * width + column of its buffer, 0 beyond the buffer
+        g = p.geometry
+        raw, gray = p.raw.reshape(-1), p.gray.reshape(-1)
+        for pt in pts.tolist():
+            x, y, rx, ry, want_raw, want_gray = pt[:6]
+            ri, gi = ry * g.sens_w + rx, y * g.disp_w + x
+            got_raw = int(raw[ri]) if ri < raw.size else 0
+            got_gray = int(gray[gi]) if gi < gray.size else 0
+            if got_raw != want_raw:
+                return "%s holds %d at (%d, %d), the report %d" % (_name(p.index, "raw"), got_raw, rx, ry, want_raw)
+            if got_gray != want_gray:
+                return "%s holds %d at (%d, %d), the report %d" % (_name(p.index, "gray"), got_gray, x, y, want_gray)
+    return None
+
+
+def open_capture(path, report=None):
+    """Opens a capture directory.
+
+    report: the run's saved standard output; None takes PATH/report.txt when it exists,
+    False reads the files alone. Raises CaptureError on any input it cannot trust."""
+    path = os.fspath(path)
+    if not os.path.exists(path):
+        raise CaptureError("%s: no such directory" % path)
+    if not os.path.isdir(path):
+        raise CaptureError("%s: not a directory" % path)
+    if report is None:
+        default = os.path.join(path, "report.txt")
+        report = default if os.path.isfile(default) else False
+    rep = load_report(report) if report is not False else None
+    try:
+        found = _scan_dir(path)
+    except OSError as e:
+        raise CaptureError("%s: cannot list the directory (%s)" % (path, e.strerror or e)) from None
+    if not found:
+        raise CaptureError("%s: holds no pair_NNN files" % path)
+    notes = list(rep.notes) if rep else []
+
+    if rep is not None:
+        count = len(rep.pairs)
+        if count == 0:
+            raise CaptureError("%s: the report printed no pairs, but %s holds pair files: a report from another run"
+                               % (rep.path, path))
+    else:
+        count = _fresh_count(found, max(found) + 1)
+    beyond = sorted(i for i in found if i >= count)
+    if beyond:
+        notes.append("%s: files of %d pair(s) from %s on are %s: ignored"
+                     % (path, len(beyond), formats.PAIR_NAME % beyond[0],
+                        "beyond the report's pairs" if rep else "older than the pairs before them"))
+
+    # Geometry: the capturing line, else the first pair's header.
+    if rep is not None:
+        geo, geo_from = rep.geometry, "%s: capturing line" % rep.path
+        gray = found.get(0, {}).get("gray")
+        if gray is not None and gray.stat().st_size != geo.disp_w * geo.disp_h:
+            raise CaptureError("%s holds %d bytes, but the report %s says disp %dx%d: a report from another run"
+                               % (gray.path, gray.stat().st_size, rep.path, geo.disp_w, geo.disp_h))
+    else:
+        hdr = found.get(0, {}).get("hdr")
+        if hdr is None:
+            raise CaptureError("%s: missing, and no report gives the geometry" % os.path.join(path, _name(0, "hdr")))
+        with open(hdr.path, "rb") as f:
+            head = f.read(12)
+        if len(head) < 12:
+            raise CaptureError("%s: %d bytes, too short to hold the width and height" % (hdr.path, len(head)))
+        w, h = np.frombuffer(head, dtype="<i4", count=2, offset=formats.HEADER_WIDTH_OFFSET)
+        geo, geo_from = formats.settle_geometry(int(w), int(h)), hdr.path
+
+    if rep is not None:
+        ffc_on, ffc_off = rep.ffc_on, rep.ffc_off
+    else:
+        ffc_on, ffc_off = count // 3, count * 2 // 3
+
+    conditions = _report_conditions(rep) if rep else None
+    pairs = []
+    for i in range(count):
+        entries = found.get(i, {})
+        missing = [k.ext for k in formats.FILES if k.when == "always" and k.ext not in entries]
+        if missing:
+            raise CaptureError("%s: missing (%s), but every pair writes it%s"
+                               % (os.path.join(path, _name(i, missing[0])),
+                                  "%d of its always-written files are missing" % len(missing) if len(missing) > 1
+                                  else "an always-written file", ": the run's pair %d is incomplete" % i))
+        cond = conditions[i] if rep else {}
+        nsegs = None
+        if rep is not None and not rep.lines["nsegs_table"].mask["nsegs"][i]:
+            nsegs = int(rep.lines["nsegs_table"]["nsegs"][i])
+        cb = (int(rep.pairs["cb_w"][i]), int(rep.pairs["cb_h"][i])) if rep else None
+        files, cb_shape = {}, (0, 0, 3)
+        for kind in formats.FILES:
+            e = entries.get(kind.ext)
+            said = cond.get(kind.ext)
+            if e is None:
+                if said:
+                    raise CaptureError("%s: missing, although the report says pair %d wrote it"
+                                       % (os.path.join(path, _name(i, kind.ext)), i))
+                continue
+            if said is False:
+                notes.append("%s: exists although the report says pair %d did not write it (an earlier run's): "
+                             "ignored" % (e.path, i))
+                continue
+            size = e.stat().st_size
+            if kind.size == "callback3":
+                full, cb_shape = _callback_size(e.path, size, geo, cb)
+            elif kind.size in ("thr", "gain") and nsegs is None:
+                full = None
+            else:
+                full = formats.file_bytes(kind, geo, nsegs if nsegs is not None else 1)
+            limit = full if full is not None else formats.max_file_bytes(kind)
+            if size > limit:
+                raise CaptureError("%s: holds %d bytes, more than the %d %s" % (
+                    e.path, size, limit, "this geometry gives" if full is not None else "any capture writes"))
+            if full is not None and size < full and not kind.prefix_allowed:
+                raise CaptureError("%s: holds %d of %d bytes: truncated" % (e.path, size, full))
+            files[kind.ext] = FileInfo(e.path, size, full)
+        phase = 2 if ffc_off is not None and i >= ffc_off else 1 if ffc_on is not None and i >= ffc_on else 0
+        pairs.append(Pair(i, phase, geo, files, cb_shape,
+                          rep.pairs[i] if rep else None, rep.points[i] if rep else None))
+
+    if rep is not None:
+        for i, p in enumerate(pairs):
+            lines = rep.lines
+            why = _check_against_report({
+                "pair": p,
+                "cnt": None if lines["cnt"].mask["e0"][i] else lines["cnt"].data[i],
+                "window": None if lines["window"].mask["hi"][i] else lines["window"].data[i],
+                "points": p.points}, path)
+            if why:
+                raise CaptureError("%s: %s: a report from another run (open with report=False to read the files alone)"
+                                   % (rep.path, why))
+    return Capture(path, geo, geo_from, tuple(pairs), ffc_on, ffc_off, rep is None, rep, tuple(notes))
+
+
+def _callback_size(path, size, geo, cb):
+    """(full size, shape) of a cbrgb file: the report's cb=WxH, else the display, or empty."""
+    if size == 0:
+        return 0, (0, 0, 3)
+    if cb is not None and formats.callback_bytes(*cb) == size:
+        return size, (cb[1], cb[0], 3)
+    if formats.callback_bytes(geo.disp_w, geo.disp_h) == size:
+        return size, (geo.disp_h, geo.disp_w, 3)
+    raise CaptureError("%s: holds %d bytes, which fits neither %s nor the display %dx%d" % (
+        path, size, "the report's cb=%dx%d" % cb if cb else "a callback image size known without the report",
+        geo.disp_w, geo.disp_h))

@@ -1,0 +1,190 @@
+"""Every kind of bad input gives irprobe.CaptureError naming the file and the reason."""
+import os
+import re
+import shutil
+
+import numpy as np
+import pytest
+
+import irprobe
+import irprobe.export
+
+
+def _truncate(path, size):
+    with open(path, "r+b") as f:
+        f.truncate(size)
+
+
+def _append(path, data):
+    with open(path, "ab") as f:
+        f.write(data)
+
+
+def _edit_report(d, fn):
+    p = d / "report.txt"
+    p.write_text(fn(p.read_text()))
+
+
+def test_missing_directory(tmp_path):
+    with pytest.raises(irprobe.CaptureError, match="%s: no such directory" % re.escape(str(tmp_path / "nope"))):
+        irprobe.open_capture(tmp_path / "nope")
+
+
+def test_not_a_directory(capture_dir):
+    with pytest.raises(irprobe.CaptureError, match="report.txt: not a directory"):
+        irprobe.open_capture(capture_dir / "report.txt")
+
+
+def test_directory_without_pair_files(tmp_path):
+    (tmp_path / "pair_1.raw").write_bytes(b"")      # not a name the tool writes
+    (tmp_path / "pair_0001.raw").write_bytes(b"")   # nor this
+    with pytest.raises(irprobe.CaptureError, match="holds no pair_NNN files"):
+        irprobe.open_capture(tmp_path)
+
+
+@pytest.mark.parametrize("damage,why", [
+    (lambda d: _truncate(d / "pair_001.raw", 38399), r"pair_001.raw: holds 38399 of 38400 bytes: truncated"),
+    (lambda d: _append(d / "pair_002.gray", b"\0"), r"pair_002.gray: holds 76801 bytes, more than the 76800"),
+    (lambda d: _truncate(d / "pair_003.cnt", 12), r"pair_003.cnt: holds 12 of 16 bytes: truncated"),
+    (lambda d: _append(d / "pair_000.ref", b"\0\0"), r"pair_000.ref: holds 38402 bytes, more than"),
+    (lambda d: _append(d / "pair_000.thr", b"\0\0"), r"pair_000.thr: holds 4 bytes, more than the 2"),
+    (lambda d: _truncate(d / "pair_004.cbrgb", 300), r"pair_004.cbrgb: holds 300 bytes, which fits neither"),
+    (lambda d: os.remove(d / "pair_002.cnt"), r"pair_002.cnt: missing .*every pair writes it"),
+    (lambda d: os.remove(d / "pair_005.raw"), r"pair_005.raw: missing"),
+    (lambda d: os.remove(d / "pair_001.ref"), r"pair_001.ref: missing, although the report says pair 1 wrote it"),
+    (lambda d: os.remove(d / "pair_001.t32"), r"pair_001.t32: missing, although the report says"),
+    (lambda d: [os.remove(d / ("pair_003." + e)) for e in ("win", "raw", "gray")], r"pair_003.win: missing \(3 of"),
+])
+def test_damaged_files(capture_dir, copy_of, damage, why):
+    d = copy_of(capture_dir)
+    damage(d)
+    with pytest.raises(irprobe.CaptureError, match=why):
+        irprobe.open_capture(d)
+
+
+@pytest.mark.parametrize("damage,why", [
+    (lambda d: _truncate(d / "pair_001.raw", 100), r"pair_001.raw: holds 100 of 38400 bytes"),
+    (lambda d: _truncate(d / "pair_000.hdr", 8), r"pair_000.hdr: 8 bytes, too short"),
+    (lambda d: os.remove(d / "pair_000.hdr"), r"pair_000.hdr: missing, and no report gives the geometry"),
+])
+def test_damaged_files_without_report(capture_dir, copy_of, damage, why):
+    d = copy_of(capture_dir)
+    os.remove(d / "report.txt")
+    damage(d)
+    with pytest.raises(irprobe.CaptureError, match=why):
+        irprobe.open_capture(d)
+
+
+def _bump_window(t):
+    return re.sub(r"window hi=(\d+)", lambda m: "window hi=%d" % (int(m.group(1)) + 1), t, count=1)
+
+
+@pytest.mark.parametrize("edit,why", [
+    (lambda t: t.replace("disp 320x240, sensor 160x120", "disp 160x120, sensor 80x60"),
+     r"pair_000.gray holds 76800 bytes, but the report .* says disp 160x120: a report from another run"),
+    (_bump_window, r"pair_000.win holds .* the report's window line .* a report from another run"),
+    (lambda t: re.sub(r"f10=(\d+)", "f10=7777", t, count=1), r"pair_000.cnt holds .* a report from another run"),
+    (lambda t: re.sub(r"raw@\( 40, 30\)= *\d+", "raw@( 40, 30)=    1", t, count=1),
+     r"pair_000.raw holds \d+ at \(40, 30\)"),
+    (lambda t: t.replace("capturing 6 pairs", "capturing 0 pairs").split("  nuctab")[0], "printed no pairs"),
+])
+def test_report_from_another_run(capture_dir, copy_of, edit, why):
+    d = copy_of(capture_dir)
+    _edit_report(d, edit)
+    with pytest.raises(irprobe.CaptureError, match=why):
+        irprobe.open_capture(d)
+    irprobe.open_capture(d, report=False)  # the files alone still read
+
+
+def test_the_report_of_another_scenario(captures, copy_of):
+    d = copy_of(captures["default"])
+    shutil.copy(captures["absent"] / "report.txt", d / "report.txt")
+    with pytest.raises(irprobe.CaptureError, match="report.txt: pair_00[0-5].* a report from another run"):
+        irprobe.open_capture(d)
+
+
+def test_missing_report_file(capture_dir, tmp_path):
+    with pytest.raises(irprobe.CaptureError, match="nope.txt: cannot read the report"):
+        irprobe.open_capture(capture_dir, report=tmp_path / "nope.txt")
+
+
+def test_files_beyond_the_reports_pairs_are_ignored(capture_dir, copy_of):
+    d = copy_of(capture_dir)
+    for p in list(d.glob("pair_000.*")):
+        shutil.copy(p, d / p.name.replace("pair_000", "pair_006"))
+    cap = irprobe.open_capture(d)
+    assert cap.pair_count == 6 and "beyond the report's pairs" in " ".join(cap.notes)
+
+
+def test_a_conditional_file_the_report_says_was_not_written_is_an_earlier_runs(captures, copy_of):
+    d = copy_of(captures["absent"])
+    shutil.copy(captures["default"] / "pair_002.ref", d / "pair_002.ref")
+    shutil.copy(captures["default"] / "pair_002.t32", d / "pair_002.t32")
+    cap = irprobe.open_capture(d)
+    assert cap[2].ref is None and cap[2].t32 is None
+    assert sum("an earlier run's" in n for n in cap.notes) == 2
+
+
+def test_a_file_changed_after_opening(capture_dir, copy_of):
+    d = copy_of(capture_dir)
+    cap = irprobe.open_capture(d)
+    _truncate(d / "pair_001.raw", 0)
+    with pytest.raises(irprobe.CaptureError, match="pair_001.raw: changed since the capture was opened"):
+        cap[1].raw
+    with pytest.raises(irprobe.CaptureError, match="pair_001.raw: changed"):
+        cap.stack("raw")
+
+
+def test_a_readable_prefix_is_masked_not_zero_filled(capture_dir, copy_of, tmp_path, monkeypatch):
+    d = copy_of(capture_dir)
+    _truncate(d / "pair_001.ref", 4096)
+    _truncate(d / "pair_001.hdr", 20)
+    cap = irprobe.open_capture(d)
+    ref = cap[1].ref
+    assert isinstance(ref, np.ma.MaskedArray) and ref.shape == (120, 160)
+    assert ref.count() == 2048 and np.array_equal(ref.compressed(), np.fromfile(d / "pair_001.ref", "<u2"))
+    stack = cap.stack("ref")
+    assert np.ma.getmaskarray(stack).sum() == 19200 - 2048
+    hdr = cap[1].hdr
+    assert hdr["width"] == 320 and hdr.mask["size_image"] and not hdr.mask["compression"]
+    assert np.ma.getmaskarray(cap.records("hdr")["colours"])[1].all()
+    for chunk in (irprobe.export._CHUNK, 1000):  # rows gathered, and rows larger than the buffer
+        monkeypatch.setattr(irprobe.export, "_CHUNK", chunk)
+        irprobe.export.export(cap, tmp_path / "prefix.npz")
+        with np.load(tmp_path / "prefix.npz") as z:
+            assert np.array_equal(z["ref"], stack.data) and np.array_equal(z["ref_mask"], stack.mask)
+            assert z["hdr_mask"].tolist() == [False, True] + [False] * 4
+
+
+def test_unknown_kind(capture_dir):
+    cap = irprobe.open_capture(capture_dir)
+    with pytest.raises(irprobe.CaptureError, match="'nope' is not a file kind"):
+        cap[0].get("nope")
+    with pytest.raises(irprobe.CaptureError, match="'raw' is not a word record"):
+        cap.records("raw")
+    with pytest.raises(AttributeError):
+        cap[0].nope
+    with pytest.raises(irprobe.CaptureError, match="win is a word record of 32 bytes a pair"):
+        cap.stack("win", mmap="unused.npy")
+
+
+def test_writing_onto_a_file_of_the_capture_is_refused(capture_dir, copy_of):
+    d = copy_of(capture_dir)
+    (d / "pair_000.npz").symlink_to(d / "pair_000.raw")
+    cap = irprobe.open_capture(d)
+    before = (d / "pair_000.raw").read_bytes()
+    with pytest.raises(irprobe.CaptureError, match="pair_000.raw: is a file of the capture"):
+        cap.stack("raw", mmap=d / "pair_000.raw")
+    with pytest.raises(irprobe.CaptureError, match="pair_000.npz: is a file of the capture"):
+        irprobe.export.export(cap, d / "pair_000.npz")
+    assert (d / "pair_000.raw").read_bytes() == before
+
+
+def test_a_report_cut_short_reads_only_its_whole_pairs(capture_dir, copy_of):
+    d = copy_of(capture_dir)
+    _edit_report(d, lambda t: t[:t.index("[3] ")])
+    cap = irprobe.open_capture(d)
+    assert cap.pair_count == 3 and cap.stack("raw").shape == (3, 120, 160)
+    notes = " ".join(cap.notes)
+    assert "ended after 3 of its 6 pairs" in notes
+    assert "3 pair(s) from pair_003 on are beyond the report's pairs" in notes
