@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+
+#include "test.h"
 
 namespace fs = std::filesystem;
 
@@ -21,13 +20,6 @@ const char kChromium[] = "/usr/bin/chromium";
 std::string env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 int run(const std::string& command) {
@@ -65,8 +57,8 @@ TEST(ReportPage, SimulatedCaptureRendersInChromium) {
   ASSERT_TRUE(fs::exists(kChromium)) << kChromium << " is missing: install Debian's chromium package";
   const std::string tool = env("IRPROBE_BIN"), simlib = env("IRPROBE_SIMLIB"), report = env("IRPROBE_REPORT");
   ASSERT_FALSE(tool.empty() || simlib.empty() || report.empty()) << "IRPROBE_BIN, IRPROBE_SIMLIB, IRPROBE_REPORT";
-  const fs::path work = fs::temp_directory_path() / ("irprobe_report_e2e_" + std::to_string(std::random_device{}()));
-  fs::remove_all(work);
+  const fs::path work = makeTempDir("irprobe_report_e2e");
+  ASSERT_FALSE(work.empty()) << "cannot make a temporary directory";
   fs::create_directories(work / "out");
 
   ASSERT_EQ(run("cd '" + work.string() + "' && LD_LIBRARY_PATH='" + simlib + "/default' '" + tool +
@@ -75,20 +67,20 @@ TEST(ReportPage, SimulatedCaptureRendersInChromium) {
   ASSERT_EQ(run("'" + report + "' '" + (work / "out").string() + "' '" + (work / "report.txt").string() + "' -o '" +
                 (work / "page.html").string() + "' > '" + (work / "gen.txt").string() + "'"),
             0)
-      << readFile(work / "gen.txt");
+      << readText((work / "gen.txt").string());
 
   const std::string shot = env("IRPROBE_REPORT_SHOT").empty() ? (work / "page.png").string() : env("IRPROBE_REPORT_SHOT");
   const std::string url = "file://" + (work / "page.html").string();
   ASSERT_EQ(run(chromium(work / "profile1") + " --dump-dom '" + url + "' > '" + (work / "dom.html").string() +
                 "' 2> '" + (work / "chromium.log").string() + "'"),
             0)
-      << readFile(work / "chromium.log");
+      << readText((work / "chromium.log").string());
   ASSERT_EQ(run(chromium(work / "profile2") + " --window-size=1400,1100 --screenshot='" + shot + "' '" + url +
                 "' 2>> '" + (work / "chromium.log").string() + "'"),
             0)
-      << readFile(work / "chromium.log");
+      << readText((work / "chromium.log").string());
 
-  const std::string full = readFile(work / "dom.html");
+  const std::string full = readText((work / "dom.html").string());
   EXPECT_NE(full.find("src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos) << "no embedded PNG";
   const std::string dom = withoutImageData(full);
   ASSERT_NE(dom.find("<table id=\"changes\""), std::string::npos) << "no change view in the rendered DOM";
@@ -120,5 +112,5 @@ TEST(ReportPage, SimulatedCaptureRendersInChromium) {
 
   ASSERT_TRUE(fs::exists(shot));
   EXPECT_GT(fs::file_size(shot), 20000u) << "screenshot looks empty";
-  fs::remove_all(work);
+  removeTree(work.string());
 }

@@ -8,11 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "platform/platform.h"
+#include "test.h"
 
 namespace {
 
@@ -24,10 +24,20 @@ void bind(Fn& fn, void* lib, const char* name) {
   fn = reinterpret_cast<Fn>(dlsym(lib, name));
 }
 
-std::string tempPath(const char* name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/irsim_test_" + std::to_string(getpid()) + "_" + name;
+// This test binary's own temporary directory, removed when it exits (not
+// when a child it forked does).
+const std::string& tempDir() {
+  static const pid_t owner = getpid();
+  static const std::string dir = [] {
+    std::atexit([] {
+      if (getpid() == owner) removeTree(tempDir());
+    });
+    return makeTempDir("irsim_test");
+  }();
+  return dir;
 }
+
+std::string tempPath(const char* name) { return tempDir() + "/" + name; }
 
 }  // namespace
 
@@ -69,7 +79,7 @@ void useScenario(const std::string& scenario) {
   std::string pick = scenario;
   if (scenario.find('=') != std::string::npos) {
     pick = tempPath("scenario.txt");
-    std::ofstream(pick) << scenario;
+    writeFile(pick, scenario.data(), scenario.size());
   }
   const std::string log = tempPath("calls.log");
   std::remove(log.c_str());
@@ -79,10 +89,7 @@ void useScenario(const std::string& scenario) {
 }
 
 std::vector<std::string> logLines() {
-  std::vector<std::string> lines;
-  std::ifstream in(tempPath("calls.log"));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return splitLines(readText(tempPath("calls.log")));
 }
 
 std::vector<std::string> logCalls() {
