@@ -1,5 +1,6 @@
 // The portable part of the shared test support: temporary directories,
-// lines, files, little-endian words and the point-temperature stand-in.
+// guarded regions over the system's pages, lines, files, little-endian
+// words and the point-temperature stand-in.
 #include "test.h"
 
 #include <algorithm>
@@ -32,6 +33,24 @@ std::string makeTempDir(const std::string& prefix, const std::string& root) {
 void removeTree(const std::string& path) {
   std::error_code ec;
   if (!path.empty()) fs::remove_all(path, ec);
+}
+
+GuardedRegion mapGuarded(size_t bytes, size_t guardBytes, PageBarrier barrier) {
+  const size_t page = pageBytes();
+  const size_t body = (bytes + page - 1) / page * page;
+  const size_t guard = guardBytes > page ? (guardBytes + page - 1) / page * page : page;
+  GuardedRegion r;
+  r.map = mapPagesWithBarrier(body, guard, barrier);
+  if (!r.map) return GuardedRegion{};
+  r.mapBytes = body + guard;
+  r.guard = reinterpret_cast<uintptr_t>(r.map) + body;
+  r.start = r.guard - bytes;
+  return r;
+}
+
+void unmapGuarded(GuardedRegion& region) {
+  if (region.map) unmapPages(region.map, region.mapBytes);
+  region = GuardedRegion{};
 }
 
 std::vector<std::string> splitLines(std::string_view text) {

@@ -44,6 +44,12 @@ size_t pageBytes();
 GuardedRegion mapGuarded(size_t bytes, size_t guardBytes = 0, PageBarrier barrier = PageBarrier::NoAccess);
 void unmapGuarded(GuardedRegion& region);
 
+// The operating system's part (test_pages_posix.cpp, test_pages_win32.cpp):
+// `body` read-write bytes followed by `guard` bytes of the barrier, both
+// whole pages; null when that cannot be had. unmapPages takes back the lot.
+void* mapPagesWithBarrier(size_t body, size_t guard, PageBarrier barrier);
+void unmapPages(void* map, size_t bytes);
+
 // ---- Lines and files -------------------------------------------------------
 
 // The lines of text without their '\n'; a last line without one counts too,
