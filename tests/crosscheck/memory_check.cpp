@@ -66,8 +66,7 @@ void checkBarrier(PageBarrier barrier, const char* name) {
   check(copyFrom(base + page - 8, dst, 64) == 8, label("copyFrom returns the prefix length"));
 
   // Scalars: whole before the boundary, straddling it, past it.
-  uint32_t expect32 = 0;
-  std::memcpy(&expect32, p + page - 4, 4);
+  const uint32_t expect32 = getU32(p + page - 4);
   check(readU32(base + page - 4) == expect32, label("u32 just before the boundary"));
   check(readU32(base + page - 2) == 0, label("u32 straddling the boundary yields 0"));
   check(readU16(base + page - 1) == 0, label("u16 straddling the boundary yields 0"));
@@ -78,10 +77,10 @@ void checkBarrier(PageBarrier barrier, const char* name) {
 
   // A pointer field that points into the unreadable page.
   const uintptr_t bad = base + page + 16;
-  std::memcpy(p, &bad, sizeof bad);
+  putU64(p, bad);
   check(copyVia(base, dst, 32) == 0, label("copyVia through a pointer to the unreadable page"));
   const uintptr_t good = base + 64;
-  std::memcpy(p, &good, sizeof good);
+  putU64(p, good);
   check(copyVia(base, dst, 32) == 32 && std::memcmp(dst, p + 64, 32) == 0, label("copyVia through a good pointer"));
 
   if (barrier == PageBarrier::Guard) check(guardStillArmed(p + page), label("the guard page was never touched"));
