@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -74,10 +73,7 @@ struct Setup {
     ctx.gray = gray.data(), ctx.rgb = rgb.data(), ctx.raw = raw.data(), ctx.pal = pal.data(), ctx.temp = temp.data();
     api.MAG_GetOutputColorBardata = colourBar;
     api.ReadTemperatureAtPoint = pointTemperatureStub;
-    {
-      std::lock_guard<std::mutex> lock(callbackImageMutex());
-      g_cbw = 320, g_cbh = 240;
-    }
+    onIR(rgb.data(), 320, 240, 3);  // the delegate's image, as a frame hands it in
 
     dumpDir = makeTempDir("irprobe-bench-dump");
     floorDir = makeTempDir("irprobe-bench-floor");
