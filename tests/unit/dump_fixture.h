@@ -15,6 +15,7 @@
 
 #include "capture/context.h"
 #include "driver/args.h"
+#include "format/capture_format.h"
 #include "sdk/sdkmem.h"
 #include "test.h"
 
@@ -63,7 +64,7 @@ class DumpTest : public testing::Test {
     pal.assign(1024, 0);
     temp.assign(320 * 240, 0);
     ctx.gray = gray.data(), ctx.rgb = rgb.data(), ctx.raw = raw.data(), ctx.pal = pal.data(), ctx.temp = temp.data();
-    std::snprintf(pair.base, sizeof pair.base, "pair_%03d", pair.index);
+    capfmt::pairName(pair.base, sizeof pair.base, pair.index);
   }
 
   void TearDown() override {

@@ -77,7 +77,7 @@ TEST(SamplePoints, SmallDisplayStaysInsideTheBuffers) {
     const std::vector<std::string> lines = printedLines(b.read(nullptr, 1));
     ASSERT_EQ(lines.size(), 12u) << s.w << "x" << s.h;
     for (size_t i = 0; i < 12; ++i) {
-      const SamplePoint p = kSamplePoints[i];
+      const capfmt::SamplePoint p = capfmt::kSamplePoints[i];
       const bool onDisplay = int64_t{p.y} * s.w + p.x < int64_t{s.w} * s.h;
       const bool onSensor = int64_t{p.y / 2} * (s.w >> 1) + p.x / 2 < int64_t{s.w >> 1} * (s.h >> 1);
       EXPECT_NE(lines[i].find(onSensor ? ")=    2 " : ")=    0 "), std::string::npos) << lines[i];
