@@ -24,20 +24,29 @@ void bind(Fn& fn, void* lib, const char* name) {
   fn = reinterpret_cast<Fn>(dlsym(lib, name));
 }
 
-// This test binary's own temporary directory, removed when it exits (not
-// when a child it forked does).
-const std::string& tempDir() {
-  static const pid_t owner = getpid();
-  static const std::string dir = [] {
-    std::atexit([] {
-      if (getpid() == owner) removeTree(tempDir());
-    });
-    return makeTempDir("irsim_test");
-  }();
-  return dir;
+// This test binary's own temporary directory, made at first use and removed
+// when the binary exits (not when a child it forked does). The name is never
+// destroyed, so the removal can still read it.
+const std::string* g_tempDir = nullptr;
+pid_t g_tempOwner = 0;
+
+void removeTempDir() {
+  if (g_tempDir && getpid() == g_tempOwner) removeTree(*g_tempDir);
 }
 
-std::string tempPath(const char* name) { return tempDir() + "/" + name; }
+std::string tempPath(const char* name) {
+  if (!g_tempDir) {
+    const std::string dir = makeTempDir("irsim_test");
+    if (dir.empty()) {
+      std::fprintf(stderr, "cannot make a temporary directory for the call log\n");
+      std::abort();
+    }
+    g_tempDir = new std::string(dir);
+    g_tempOwner = getpid();
+    std::atexit(removeTempDir);
+  }
+  return *g_tempDir + "/" + name;
+}
 
 }  // namespace
 
