@@ -163,8 +163,46 @@ TEST(Capture, MissingOutputDirectoryWritesNothing) {
 
 namespace {
 
+// The capture format's size inputs as a one-pair run printed them: the
+// geometry of its capturing line, nsegs of its table_bytes line and the
+// cb= size of its summary line. False when a line is missing.
+bool sizeInputsFromLines(const std::vector<std::string>& lines, capfmt::SizeInputs& in) {
+  bool geometry = false, nsegs = false, callback = false;
+  for (const std::string& l : lines) {
+    capfmt::LineValue v[8];
+    if (capfmt::matchLine(capfmt::line::kCapturing, l.data(), l.size(), v, 8) == 5) {
+      in.geo = {static_cast<int32_t>(v[1].i), static_cast<int32_t>(v[2].i), static_cast<int32_t>(v[3].i),
+                static_cast<int32_t>(v[4].i)};
+      geometry = true;
+    } else if (!nsegs && capfmt::matchLine(capfmt::line::kNsegsTable, l.data(), l.size(), v, 8) == 2) {
+      in.nsegs = static_cast<uint32_t>(v[0].i);
+      nsegs = true;
+    } else if (!callback && capfmt::matchLine(capfmt::line::kPair, l.data(), l.size(), v, 8) == 7) {
+      in.cbW = static_cast<int32_t>(v[5].i), in.cbH = static_cast<int32_t>(v[6].i);
+      callback = true;
+    }
+  }
+  return geometry && nsegs && callback;
+}
+
+// Every file of a one-pair run is a kind the capture format knows, with the
+// full size it gives for what the run printed.
+void expectFormatSizes(const ToolResult& r, const std::string& what) {
+  capfmt::SizeInputs in;
+  ASSERT_TRUE(sizeInputsFromLines(r.lines, in)) << what << "\n" << r.stdoutText;
+  const std::string out = r.workDir + "/out/";
+  for (const std::string& name : listFiles(out)) {
+    int32_t index = -1;
+    const capfmt::FileKind* kind = nullptr;
+    ASSERT_TRUE(capfmt::parsePairFileName(name.c_str(), index, kind)) << what << ": " << name;
+    EXPECT_EQ(index, 0) << what << ": " << name;
+    EXPECT_EQ(fileSize(out + name), static_cast<int64_t>(capfmt::fileBytes(*kind, in))) << what << ": " << name;
+  }
+}
+
 // Which conditional files a one-pair run leaves, per scenario: each listed
-// extension must have the given size (-1: absent).
+// extension must have the given size (-1: absent), and every file the size
+// the capture format describes.
 TEST(Capture, ConditionalFilesFollowTheSdkState) {
   const struct {
     const char* scenario;
@@ -191,6 +229,7 @@ TEST(Capture, ConditionalFilesFollowTheSdkState) {
     for (const auto& [ext, size] : c.files)
       EXPECT_EQ(fileSize(r.workDir + "/out/" + pairName(0) + "." + ext), size) << c.scenario << " ." << ext;
     EXPECT_GE(findLine(r.lines, c.line), 0) << c.scenario << ": no line " << c.line << "\n" << r.stdoutText;
+    expectFormatSizes(r, c.scenario);
   }
   // Null colour-bar info: barinfo is the bar data's first 64 bytes.
   ToolResult r = runTool("default", "barnullinfo", {"out", "1", "0"});
