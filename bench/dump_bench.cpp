@@ -3,7 +3,6 @@
 // the same bytes to the same number of files with plain stdio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "sdk/binding.h"
 #include "sdk/delegate.h"
 #include "sdk/sdkmem.h"
+#include "test.h"
 
 namespace {
 
@@ -28,13 +28,6 @@ unsigned char g_barInfo[64];
 int colourBar(int, const void** data, const void** info) {
   *data = g_bar;
   *info = g_barInfo;
-  return 1;
-}
-
-int pointTemperature(int x, int y, void* result) {
-  const double raw = x * 0.5, arm = y * 0.25;
-  std::memcpy(static_cast<unsigned char*>(result) + 16, &raw, sizeof raw);
-  std::memcpy(static_cast<unsigned char*>(result) + 24, &arm, sizeof arm);
   return 1;
 }
 
@@ -52,43 +45,40 @@ struct Setup {
   std::vector<std::pair<std::string, size_t>> written;  // the files one pair leaves
 
   Setup() {
-    auto put = [](unsigned char* at, auto v) { std::memcpy(at, &v, sizeof v); };
     unsigned char* d = device.data();
     const auto buffer = [&](int i) { return reinterpret_cast<uintptr_t>(pool.data()) + static_cast<uintptr_t>(i) * 76800; };
-    put(d + dev::kNsegs, uint32_t{1});
-    for (int i = 0; i < 8; ++i) put(d + dev::kPtrs418x + 8 * i, buffer(i));
-    put(d + dev::kRefp, buffer(8));
-    put(d + dev::kF20, buffer(9));
-    put(d + dev::kE0acc, buffer(10));
-    put(d + dev::kE0buf, buffer(11));
+    putU32(d + dev::kNsegs, 1);
+    for (int i = 0; i < 8; ++i) putU64(d + dev::kPtrs418x + 8 * i, buffer(i));
+    putU64(d + dev::kRefp, buffer(8));
+    putU64(d + dev::kF20, buffer(9));
+    putU64(d + dev::kE0acc, buffer(10));
+    putU64(d + dev::kE0buf, buffer(11));
     unsigned char* smoRecord = pool.data() + 15 * 76800;
-    put(d + dev::kSmoRecord, reinterpret_cast<uintptr_t>(smoRecord));
-    put(smoRecord + smo::kBuf, buffer(12));
-    put(smoRecord + smo::kAcc, buffer(13));
+    putU64(d + dev::kSmoRecord, reinterpret_cast<uintptr_t>(smoRecord));
+    putU64(smoRecord + smo::kBuf, buffer(12));
+    putU64(smoRecord + smo::kAcc, buffer(13));
 
     ctx.dev = reinterpret_cast<uintptr_t>(d);
     ctx.header = ctx.dev + dev::kHeader;
     ctx.coreBase = reinterpret_cast<uintptr_t>(image.data());
     ctx.channelEntry = channelEntry(ctx.coreBase, 0);
-    put(reinterpret_cast<unsigned char*>(ctx.channelEntry), buffer(14));  // stream record
+    putPtr(ctx.channelEntry, buffer(14));  // stream record
     ctx.dispW = 320, ctx.dispH = 240, ctx.sensW = 160, ctx.sensH = 120;
     ctx.dispPixels = 76800, ctx.sensPixels = 19200, ctx.rawBytes = 38400, ctx.mapBytes = 76800;
     gray.assign(76800, 1), rgb.assign(230400, 2), raw.assign(19200, 3), pal.assign(1024, 4), temp.assign(76800, 5);
     ctx.gray = gray.data(), ctx.rgb = rgb.data(), ctx.raw = raw.data(), ctx.pal = pal.data(), ctx.temp = temp.data();
     api.MAG_GetOutputColorBardata = colourBar;
-    api.ReadTemperatureAtPoint = pointTemperature;
-    onIR(rgb.data(), 320, 240, 3);  // a full delegate image, through the delegate
+    api.ReadTemperatureAtPoint = pointTemperatureStub;
+    onIR(rgb.data(), 320, 240, 3);  // the delegate's image, as a frame hands it in
 
-    char dumpTmpl[] = "/tmp/irprobe-bench-dump-XXXXXX";
-    char floorTmpl[] = "/tmp/irprobe-bench-floor-XXXXXX";
-    dumpDir = mkdtemp(dumpTmpl);
-    floorDir = mkdtemp(floorTmpl);
+    dumpDir = makeTempDir("irprobe-bench-dump");
+    floorDir = makeTempDir("irprobe-bench-floor");
     g_dir = dumpDir.c_str();
   }
 
   ~Setup() {
-    std::filesystem::remove_all(dumpDir);
-    std::filesystem::remove_all(floorDir);
+    removeTree(dumpDir);
+    removeTree(floorDir);
   }
 };
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "call_log.h"
+#include "device_layout.h"
 #include "image_globals.h"
 #include "scene.h"
 
@@ -90,8 +91,9 @@ Camera* createCamera() {
   c->rawBytes = std::max(c->sensPx, toolSens) * 2;
   c->mapBytes = std::max(c->sensPx, toolSens) * 4;
 
-  size_t need = 0x60000;
-  if (s.nsegs <= 327) need = std::max<size_t>(need, 0x41870 + static_cast<size_t>(s.nsegs) * 76800);
+  size_t need = simdev::kMinRecordBytes;
+  if (s.nsegs <= simdev::kMaxSegmentsHeld)
+    need = std::max<size_t>(need, simdev::kGainTable + static_cast<size_t>(s.nsegs) * simdev::kSegmentBytes);
   c->devLen = s.recordBytes ? s.recordBytes : need;
   c->dev = mapGuarded(c->devLen, false, &c->devBlock);
   if (!c->dev) c->devLen = 0;
@@ -111,7 +113,7 @@ Camera* createCamera() {
   c->f20 = exposed(c->rawBytes);
   c->e0acc = exposed(c->mapBytes);
   c->e0buf = exposed(c->rawBytes);
-  c->stream = exposed(0x3000);
+  c->stream = exposed(simstream::kRecordBytes);
   c->barData = exposed(4096);
   c->barInfo = exposed(64);
   if (s.badFrames) {
@@ -185,7 +187,6 @@ void deliveryLoop(Camera* c) {
     const unsigned char* data = c->frameImg.data();
     int w = c->dispW, h = c->dispH, ps = 3;
     if (c->sc.badFrames) badCall(*c, c->frameNo, data, w, h, ps);
-    ++c->delivered;
     const IrsimFrameDelegate deliver = c->delegate;
     if (!deliver) continue;
     hold.unlock();
@@ -218,7 +219,7 @@ int startCamera() {
     c.tBase = msSinceLoad();
     std::memcpy(imageAt(imgoff::kTBase), &c.tBase, 4);
     std::memcpy(imageAt(imgoff::kTNow), &c.tBase, 4);
-    put32(c, 0x54, 3);  // powered and streaming
+    put32(c, simdev::kStatus, simdev::kStatusStreaming);
     c.thread = new std::thread(deliveryLoop, &c);
   }
   return c.sc.startResult;
@@ -233,7 +234,7 @@ int stopCamera() {
     t = g_camera->thread;
     if (t->get_id() == std::this_thread::get_id()) return 1;  // called from the delegate: the loop ends after it
     g_camera->thread = nullptr;
-    put32(*g_camera, 0x54, 1);
+    put32(*g_camera, simdev::kStatus, simdev::kStatusPowered);
   }
   wake().notify_all();
   t->join();

@@ -53,12 +53,10 @@ struct Camera {
   AgcState agc;
   uint8_t palette[1024] = {};
 
-  bool ffcOn = false;
   uint32_t ffcCount = 0;
   uint32_t refMean = 0;
   uint32_t framesSinceFfc = 0;
   uint32_t frameNo = 0;    // frames produced
-  uint32_t delivered = 0;  // delegate calls
   uint32_t globframe = 0;
   uint32_t rng = 0x9e3779b9u;
   double sceneTime = 0.0;

@@ -9,6 +9,7 @@
 
 #include "call_log.h"
 #include "camera.h"
+#include "device_layout.h"
 #include "scene.h"
 #include "sim_export.h"
 
@@ -48,7 +49,7 @@ IRSIM_EXPORT int MAG_GetOutputBMPdata(int channel, const unsigned char** gray, c
   Camera& c = lockedCamera();
   if (answers(c, channel)) {
     storePtr(gray, static_cast<const unsigned char*>(c.gray.data));
-    storePtr(header, static_cast<const void*>(c.dev + 0xaf0));
+    storePtr(header, static_cast<const void*>(c.dev + simdev::kHeader));
     return 1;
   }
   if (channel == c.sc.decoyChannel) {

@@ -7,6 +7,7 @@
 
 #include "call_log.h"
 #include "camera.h"
+#include "device_layout.h"
 #include "image_globals.h"
 #include "scene.h"
 
@@ -77,24 +78,24 @@ void publishFrame(Camera& c) {
 
   const AgcState& a = c.agc;
   const uint32_t now = msSinceLoad();
-  put32(c, 0x8, c.frameNo);
-  put64(c, 0x268, now);
-  put64(c, 0x290, c.frameNo);
-  put32(c, 0x4155c, c.sc.nsegs ? c.frameNo % c.sc.nsegs : 0);
-  put64(c, 0x41ee0, c.framesSinceFfc);
-  put32(c, 0x41f30, c.framesSinceFfc);
-  put32(c, 0x4202c, a.hi);
-  put32(c, 0x42030, a.lo);
-  putBytes(c, 0x4204c, a.hist, sizeof a.hist);
-  putBytes(c, 0x4284c, a.lut, sizeof a.lut);
-  put32(c, 0x47938, a.pixels);
-  put32(c, 0x47944, now);
-  put32(c, 0x47948, a.compOff);
-  put32(c, 0x4794c, a.shift);
-  put32(c, 0x47950, a.rawMin);
-  put32(c, 0x47954, a.rawMax);
+  put32(c, simdev::kFcnt, c.frameNo);
+  put64(c, simdev::kFrameTime, now);
+  put64(c, simdev::kFrameNo, c.frameNo);
+  put32(c, simdev::kSegment, c.sc.nsegs ? c.frameNo % c.sc.nsegs : 0);
+  put64(c, simdev::kSmo1, c.framesSinceFfc);
+  put32(c, simdev::kF10, c.framesSinceFfc);
+  put32(c, simdev::kHi, a.hi);
+  put32(c, simdev::kLo, a.lo);
+  putBytes(c, simdev::kHist, a.hist, sizeof a.hist);
+  putBytes(c, simdev::kLut, a.lut, sizeof a.lut);
+  put32(c, simdev::kPixels, a.pixels);
+  put32(c, simdev::kAgcTime, now);
+  put32(c, simdev::kCompOff, a.compOff);
+  put32(c, simdev::kShift, a.shift);
+  put32(c, simdev::kRawMin, a.rawMin);
+  put32(c, simdev::kRawMax, a.rawMax);
 
-  if (c.stream.data) std::memcpy(c.stream.data + 0x2d78, &c.frameNo, 4);
+  if (c.stream.data) std::memcpy(c.stream.data + simstream::kFrame, &c.frameNo, 4);
   if (c.barInfo.data) {
     const double range[2] = {celsiusOfCounts(a.lo), celsiusOfCounts(a.hi)};
     const uint32_t shape[4] = {1024, 4, static_cast<uint32_t>(c.unitMode), c.frameNo};
@@ -123,7 +124,7 @@ void captureReference(Camera& c, double shutterCelsius) {
   fillExposed(c.ref, c.refFrame.data(), c.sensPx * 2);
   fillExposed(c.e0buf, c.refFrame.data(), c.sensPx * 2);
   fillExposed(c.e0acc, c.shutterSum.data(), c.sensPx * 4);
-  put32(c, 0x41f0c, c.refMean);
+  put32(c, simdev::kRefMean, c.refMean);
 }
 
 void switchFfc(Camera& c, bool on) {
@@ -131,17 +132,16 @@ void switchFfc(Camera& c, bool on) {
     captureReference(c, kShutterCelsius);
     for (size_t i = 0; i < c.sensPx; ++i) c.offsets[i] = static_cast<int32_t>(c.refFrame[i]) - static_cast<int32_t>(c.refMean);
     ++c.ffcCount;
-    put64(c, 0x41f04, msSinceLoad());
+    put64(c, simdev::kFfcTime, msSinceLoad());
   } else {
     std::fill(c.offsets.begin(), c.offsets.end(), 0);
   }
-  c.ffcOn = on;
   c.framesSinceFfc = 0;
   std::fill(c.smoothSum.begin(), c.smoothSum.end(), 0u);
   writeCorrectionMaps(c);
-  put32(c, 0x41f00, c.ffcCount);
-  put32(c, 0x41f3c, on ? 1 : 0);
-  put32(c, 0x41f30, 0);
+  put32(c, simdev::kE0, c.ffcCount);
+  put32(c, simdev::kF3c, on ? 1 : 0);
+  put32(c, simdev::kF10, 0);
   if (c.ready) putGlobal(imgoff::kFfcstate, on ? 1 : 0);
 }
 

@@ -6,12 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <link.h>
-#endif
+#include "sim_os.h"
 
 namespace {
 
@@ -43,19 +38,7 @@ uintptr_t g_base = 0;  // set by the check
 
 }  // namespace
 
-uintptr_t imageBase() {
-#if defined(_WIN32)
-  HMODULE self = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&g_store), &self);
-  return reinterpret_cast<uintptr_t>(self);
-#else
-  Dl_info info{};
-  link_map* map = nullptr;
-  if (!dladdr1(&g_store, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) return 0;
-  return static_cast<uintptr_t>(map->l_addr);
-#endif
-}
+uintptr_t imageBase() { return simos::imageBaseOf(&g_store); }
 
 bool checkImageGlobals(char* msg, size_t cap) {
   const uintptr_t base = imageBase();

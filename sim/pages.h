@@ -10,8 +10,6 @@ struct PageBlock {
   size_t length = 0;
 };
 
-size_t pageSize();
-
 // Maps a zeroed read-write block of at least size bytes followed by one
 // no-access page. With flushEnd the returned address is placed so that the
 // block's last byte lies right before the no-access page; otherwise it is

@@ -9,12 +9,7 @@
 #include <cstring>
 
 #include "sim_export.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "sim_os.h"
 
 namespace {
 
@@ -22,24 +17,9 @@ constexpr const char kCoreName[] = "CoreSDKLib.dll";
 
 // The directory of this library with CoreSDKLib's file name appended.
 bool besideThisLibrary(char* out, size_t cap) {
-#if defined(_WIN32)
-  HMODULE self = nullptr;
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(&besideThisLibrary), &self))
-    return false;
-  char path[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(self, path, sizeof path);
-  if (n == 0 || n >= sizeof path) return false;
-  const char* cut = std::strrchr(path, '\\');
-#else
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&besideThisLibrary), &info) || !info.dli_fname) return false;
-  const char* path = info.dli_fname;
-  const char* cut = std::strrchr(path, '/');
-#endif
-  if (!cut) return false;
-  const int dir = static_cast<int>(cut - path + 1);
-  return std::snprintf(out, cap, "%.*s%s", dir, path, kCoreName) < static_cast<int>(cap);
+  char dir[1024];
+  if (!simos::libraryDirectory(reinterpret_cast<const void*>(&besideThisLibrary), dir, sizeof dir)) return false;
+  return std::snprintf(out, cap, "%s%s", dir, kCoreName) < static_cast<int>(cap);
 }
 
 void* coreLibrary() {
@@ -47,15 +27,9 @@ void* coreLibrary() {
   void* lib = cached.load(std::memory_order_acquire);
   if (lib) return lib;
   char beside[1024];
-#if defined(_WIN32)
-  lib = GetModuleHandleA(kCoreName);
-  if (!lib) lib = LoadLibraryA(kCoreName);
-  if (!lib && besideThisLibrary(beside, sizeof beside)) lib = LoadLibraryA(beside);
-#else
-  lib = dlopen(kCoreName, RTLD_NOW | RTLD_NOLOAD);
-  if (!lib) lib = dlopen(kCoreName, RTLD_NOW);
-  if (!lib && besideThisLibrary(beside, sizeof beside)) lib = dlopen(beside, RTLD_NOW);
-#endif
+  lib = simos::loadedLibrary(kCoreName);
+  if (!lib) lib = simos::loadLibrary(kCoreName);
+  if (!lib && besideThisLibrary(beside, sizeof beside)) lib = simos::loadLibrary(beside);
   if (lib) cached.store(lib, std::memory_order_release);
   return lib;
 }
@@ -63,11 +37,7 @@ void* coreLibrary() {
 void* coreEntry(const char* name) {
   void* lib = coreLibrary();
   if (!lib) return nullptr;
-#if defined(_WIN32)
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lib), name));
-#else
-  return dlsym(lib, name);
-#endif
+  return simos::findSymbol(lib, name);
 }
 
 // Calls CoreSDKLib's irsim_<name> with the arguments; 0 when it is missing.

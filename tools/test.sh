@@ -2,9 +2,16 @@
 # Runs every test: the Windows cross build (its tests run under wine), the
 # native build with warnings as errors (unit, end-to-end natively and under
 # wine), and the native build again under ASan+UBSan and under TSan.
+# Works on a fresh machine: it first installs what is missing (the
+# idempotent tools/setup.sh). Wine runs go through tools/wine-run.sh and
+# its prefix.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-export IRPROBE_WINEPREFIX="${IRPROBE_WINEPREFIX:-$PWD/build/wineprefix}"
+if ! bash tools/setup.sh; then
+  echo "tools/setup.sh could not install what the tests need"
+  echo "irprobe: 0 passed, 1 failed"
+  exit 1
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
 passed=0
 failed=0

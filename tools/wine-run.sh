@@ -2,8 +2,12 @@
 # Runs a Windows program under wine64 in the project's private prefix.
 # IRPROBE_WINE_LIBDIR (a Unix path) is put on the program's library search
 # path through WINEPATH. Usage: tools/wine-run.sh program.exe [args...]
+#
+# The prefix is IRPROBE_WINEPREFIX, by default build/wineprefix in this
+# checkout. This is the one place that default is defined: tools/demo.sh,
+# tools/test.sh and the tests all run wine through this script.
 set -euo pipefail
-export WINEPREFIX="${IRPROBE_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/irprobe-wine}"
+export WINEPREFIX="${IRPROBE_WINEPREFIX:-$(cd "$(dirname "$0")/.." && pwd)/build/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

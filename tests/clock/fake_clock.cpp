@@ -2,6 +2,8 @@
 // scheduled up to the new time.
 #include "fake_clock.h"
 
+#include <stdexcept>
+
 #include "platform/platform.h"
 #include "sdk/delegate.h"
 
@@ -12,7 +14,8 @@ namespace plat {
 uint32_t tickMs() { return g_clock.now; }
 
 void sleepMs(uint32_t ms) {
-  g_clock.sleeps.push_back(ms);
+  g_clock.slept += ms;
+  if (g_clock.slept > kFakeSleepLimitMs) throw std::runtime_error("the wait sleeps on and on");
   const uint32_t before = g_clock.now;
   g_clock.now += ms;
   for (uint32_t at : g_clock.frameAt)

@@ -6,8 +6,12 @@
 #include <vector>
 
 struct FakeClock {
-  uint32_t now = 0;                 // current tick
-  std::vector<uint32_t> frameAt;    // ticks at which a frame is counted (during a sleep)
-  std::vector<uint32_t> sleeps;     // every sleep requested
+  uint32_t now = 0;               // current tick
+  std::vector<uint32_t> frameAt;  // ticks at which a frame is counted (during a sleep)
+  uint64_t slept = 0;             // total of every sleep requested
 };
 extern FakeClock g_clock;
+
+// A wait that has slept this long on the fake clock never ends: the sleep
+// throws instead of sleeping on.
+constexpr uint64_t kFakeSleepLimitMs = 600000;

@@ -1,5 +1,7 @@
-// The frame wait against a scripted clock: fresh frames, the silent 3000 ms
-// time-out with 5 ms polls, and a tick that wraps around during the wait.
+// The frame wait against a scripted clock, by what it does: true as soon as
+// a fresh frame is counted (within one 5 ms poll of its arrival), false once
+// 3000 ms have passed without one (and not long after), the same when the
+// 32-bit tick wraps around during the wait.
 #include <gtest/gtest.h>
 
 #include "capture/frame_wait.h"
@@ -8,18 +10,20 @@
 
 namespace {
 
+constexpr uint32_t kLimitMs = 3000;
+constexpr uint32_t kPollMs = 5;
+
 struct WaitCase {
   const char* name;
   uint32_t start;
   std::vector<uint32_t> frameAt;  // relative to start
   bool frameBefore;               // a frame already counted before the wait
   bool expectFrame;
-  size_t expectSleeps;
 };
 
 class FrameWait : public testing::TestWithParam<WaitCase> {};
 
-TEST_P(FrameWait, EndsOnAFreshFrameOrAfter3000ms) {
+TEST_P(FrameWait, EndsOnAFreshFrameOrAfterTheLimit) {
   const WaitCase& c = GetParam();
   g_clock = FakeClock{};
   g_clock.now = c.start;
@@ -28,20 +32,29 @@ TEST_P(FrameWait, EndsOnAFreshFrameOrAfter3000ms) {
   if (c.frameBefore) onIR(nullptr, 0, 0, 0);
 
   EXPECT_EQ(waitForFrame(last), c.expectFrame);
-  EXPECT_EQ(g_clock.sleeps.size(), c.expectSleeps);
-  for (uint32_t s : g_clock.sleeps) EXPECT_EQ(s, 5u);
+  const uint32_t elapsed = g_clock.now - c.start;  // wrap-safe
+  if (c.frameBefore) {
+    EXPECT_EQ(elapsed, 0u) << "a frame counted before the wait ends it at once";
+  } else if (c.expectFrame) {
+    ASSERT_FALSE(c.frameAt.empty());
+    EXPECT_GE(elapsed, c.frameAt.front()) << "ended before the frame came";
+    EXPECT_LT(elapsed, c.frameAt.front() + kPollMs) << "noticed the frame late";
+  } else {
+    EXPECT_GE(elapsed, kLimitMs) << "gave up before the limit";
+    EXPECT_LT(elapsed, kLimitMs + kPollMs) << "went on waiting past the limit";
+  }
 }
 
-// 3000 ms pass after 600 polls of 5 ms: the check "above 2999" comes before
-// each sleep, so the wait sleeps exactly 600 times.
 INSTANTIATE_TEST_SUITE_P(
     Cases, FrameWait,
-    testing::Values(WaitCase{"frame_already_counted", 1000, {}, true, true, 0},
-                    WaitCase{"frame_after_12ms", 1000, {12}, false, true, 3},
-                    WaitCase{"no_frame_times_out", 1000, {}, false, false, 600},
-                    WaitCase{"frame_at_2999ms", 0, {2999}, false, true, 600},
-                    WaitCase{"tick_wraps_during_wait", 0xFFFFFF00u, {}, false, false, 600},
-                    WaitCase{"tick_wraps_then_frame", 0xFFFFFFF0u, {100}, false, true, 20}),
+    testing::Values(WaitCase{"frame_already_counted", 1000, {}, true, true},
+                    WaitCase{"frame_after_12ms", 1000, {12}, false, true},
+                    WaitCase{"no_frame_times_out", 1000, {}, false, false},
+                    WaitCase{"frame_at_2999ms", 0, {2999}, false, true},
+                    WaitCase{"frame_after_the_limit_is_not_waited_for", 0, {3001}, false, false},
+                    WaitCase{"tick_wraps_during_wait", 0xFFFFFF00u, {}, false, false},
+                    WaitCase{"tick_wraps_then_frame", 0xFFFFFFF0u, {100}, false, true},
+                    WaitCase{"frame_right_at_the_wrap", 0xFFFFFFFEu, {2}, false, true}),
     [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

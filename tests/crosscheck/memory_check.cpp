@@ -10,51 +10,25 @@
 #include "check.h"
 #include "platform/platform.h"
 #include "sdk/sdkmem.h"
+#include "test.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace {
 
-size_t pageSize() {
-#ifdef _WIN32
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwPageSize;
-#else
-  return static_cast<size_t>(sysconf(_SC_PAGESIZE));
-#endif
-}
-
-enum class Barrier { NoAccess, Guard, Reserved };
-
 // Two pages: the first readable and filled with a pattern, the second made
-// unreadable the way the barrier says. Returns the first page's address.
-unsigned char* makePages(Barrier barrier) {
-  const size_t page = pageSize();
-#ifdef _WIN32
-  auto* p = static_cast<unsigned char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE, PAGE_NOACCESS));
-  if (!p || !VirtualAlloc(p, page, MEM_COMMIT, PAGE_READWRITE)) return nullptr;
-  DWORD old = 0;
-  if (barrier == Barrier::NoAccess &&
-      (!VirtualAlloc(p + page, page, MEM_COMMIT, PAGE_READWRITE) || !VirtualProtect(p + page, page, PAGE_NOACCESS, &old)))
-    return nullptr;
-  if (barrier == Barrier::Guard && !VirtualAlloc(p + page, page, MEM_COMMIT, PAGE_READWRITE | PAGE_GUARD)) return nullptr;
-#else
-  auto* p = static_cast<unsigned char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  if (p == MAP_FAILED) return nullptr;
-  std::memset(p + page, 0xee, page);
-  if (barrier == Barrier::Reserved ? munmap(p + page, page) != 0 : mprotect(p + page, page, PROT_NONE) != 0) return nullptr;
-#endif
-  for (size_t i = 0; i < page; ++i) p[i] = static_cast<unsigned char>(i * 7 + 1);
-  return p;
+// unreadable the way the barrier says.
+GuardedRegion makePages(PageBarrier barrier) {
+  const size_t page = pageBytes();
+  GuardedRegion r = mapGuarded(page, page, barrier);
+  if (r.map)
+    for (size_t i = 0; i < page; ++i) reinterpret_cast<unsigned char*>(r.start)[i] = static_cast<unsigned char>(i * 7 + 1);
+  return r;
 }
 
 bool guardStillArmed(const unsigned char* guardPage) {
@@ -67,17 +41,18 @@ bool guardStillArmed(const unsigned char* guardPage) {
 #endif
 }
 
-void checkBarrier(Barrier barrier, const char* name) {
+void checkBarrier(PageBarrier barrier, const char* name) {
   char what[160];
   auto label = [&](const char* text) {
     std::snprintf(what, sizeof what, "%s: %s", name, text);
     return what;
   };
-  const size_t page = pageSize();
-  unsigned char* p = makePages(barrier);
-  check(p != nullptr, label("set up the two pages"));
-  if (!p) return;
-  const uintptr_t base = reinterpret_cast<uintptr_t>(p);
+  const size_t page = pageBytes();
+  GuardedRegion pages = makePages(barrier);
+  check(pages.map != nullptr, label("set up the two pages"));
+  if (!pages.map) return;
+  auto* p = reinterpret_cast<unsigned char*>(pages.start);
+  const uintptr_t base = pages.start;
 
   // A range across the boundary yields exactly the readable prefix.
   static unsigned char dst[3 * 65536];
@@ -91,8 +66,7 @@ void checkBarrier(Barrier barrier, const char* name) {
   check(copyFrom(base + page - 8, dst, 64) == 8, label("copyFrom returns the prefix length"));
 
   // Scalars: whole before the boundary, straddling it, past it.
-  uint32_t expect32 = 0;
-  std::memcpy(&expect32, p + page - 4, 4);
+  const uint32_t expect32 = getU32(p + page - 4);
   check(readU32(base + page - 4) == expect32, label("u32 just before the boundary"));
   check(readU32(base + page - 2) == 0, label("u32 straddling the boundary yields 0"));
   check(readU16(base + page - 1) == 0, label("u16 straddling the boundary yields 0"));
@@ -103,13 +77,14 @@ void checkBarrier(Barrier barrier, const char* name) {
 
   // A pointer field that points into the unreadable page.
   const uintptr_t bad = base + page + 16;
-  std::memcpy(p, &bad, sizeof bad);
+  putU64(p, bad);
   check(copyVia(base, dst, 32) == 0, label("copyVia through a pointer to the unreadable page"));
   const uintptr_t good = base + 64;
-  std::memcpy(p, &good, sizeof good);
+  putU64(p, good);
   check(copyVia(base, dst, 32) == 32 && std::memcmp(dst, p + 64, 32) == 0, label("copyVia through a good pointer"));
 
-  if (barrier == Barrier::Guard) check(guardStillArmed(p + page), label("the guard page was never touched"));
+  if (barrier == PageBarrier::Guard) check(guardStillArmed(p + page), label("the guard page was never touched"));
+  unmapGuarded(pages);
 }
 
 void checkWildAddresses() {
@@ -148,15 +123,15 @@ void checkModuleImage(const char* name) {
   static unsigned char buf[64 << 20];
   const size_t whole = plat::readMemory(base, buf, std::min(size, sizeof buf));
   std::snprintf(what, sizeof what, "module %s: whole-image read matches its extent", name ? name : "(exe)");
-  check(whole >= pageSize() && whole == plat::readableExtent(base, std::min(size, sizeof buf)), what);
+  check(whole >= pageBytes() && whole == plat::readableExtent(base, std::min(size, sizeof buf)), what);
   size_t readablePages = 0;
-  for (size_t off = 0; off < size; off += pageSize()) {
+  for (size_t off = 0; off < size; off += pageBytes()) {
     unsigned char page[8];
     if (plat::readMemory(base + off, page, sizeof page) == sizeof page) ++readablePages;
-    (void)readU32(base + off + pageSize() - 2);
+    (void)readU32(base + off + pageBytes() - 2);
   }
   std::snprintf(what, sizeof what, "module %s: every page probed without a fault (%zu of %zu readable)",
-                name ? name : "(exe)", readablePages, (size + pageSize() - 1) / pageSize());
+                name ? name : "(exe)", readablePages, (size + pageBytes() - 1) / pageBytes());
   check(readablePages > 0, what);
 }
 #endif
@@ -164,10 +139,10 @@ void checkModuleImage(const char* name) {
 }  // namespace
 
 int main() {
-  checkBarrier(Barrier::NoAccess, "no-access page");
-  checkBarrier(Barrier::Reserved, "unmapped page");
+  checkBarrier(PageBarrier::NoAccess, "no-access page");
+  checkBarrier(PageBarrier::Unmapped, "unmapped page");
 #ifdef _WIN32
-  checkBarrier(Barrier::Guard, "guard page");
+  checkBarrier(PageBarrier::Guard, "guard page");
   checkModuleImage(nullptr);
   checkModuleImage("kernel32.dll");
   checkModuleImage("ntdll.dll");

@@ -3,30 +3,48 @@
 // meet missing entry points, stopped frames and unreadable memory.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "format/capture_format.h"
 #include "harness.h"
+#include "test.h"
 
 namespace {
 
-// Files of one pair of a 320 x 240 capture with every conditional file present.
-const std::map<std::string, int64_t> kFullPair = {
-    {"win", 32},         {"win2", 56},     {"nuctab", 96},    {"thr", 2},        {"gain", 76800},
-    {"lut", 1024},       {"hist", 1024},   {"ref", 38400},    {"b00", 38400},    {"b01", 38400},
-    {"b02", 38400},      {"b03", 38400},   {"b04", 38400},    {"b05", 38400},    {"b06", 38400},
-    {"b07", 38400},      {"smo", 38400},   {"smoacc", 76800}, {"f20", 38400},    {"e0acc", 76800},
-    {"e0buf", 38400},    {"cnt", 16},      {"smo1", 64},      {"smo2", 64},      {"modes", 24},
-    {"stream", 24},      {"gray", 76800},  {"rgb", 230400},   {"raw", 38400},    {"pal", 1024},
-    {"cbrgb", 230400},   {"t32", 76800},   {"hdr", 96},       {"bar", 4096},     {"barinfo", 64}};
+// The capture format's full size of every file at 320 x 240 with nsegs 1 and
+// a 320 x 240 delegate image, in the order a pair writes them.
+std::vector<std::pair<std::string, int64_t>> fullPair() {
+  capfmt::SizeInputs in;
+  in.geo = capfmt::settleGeometry(320, 240);
+  in.nsegs = 1;
+  in.cbW = 320, in.cbH = 240;
+  std::vector<std::pair<std::string, int64_t>> files;
+  for (const capfmt::FileKind& k : capfmt::kFileKinds)
+    files.emplace_back(k.ext, static_cast<int64_t>(capfmt::fileBytes(k, in)));
+  return files;
+}
+
+// The same sizes written out by hand, so that a wrong size in the format
+// fails here rather than passing on both sides.
+TEST(Capture, FormatSizesOfAFullPairAt320x240) {
+  const std::map<std::string, int64_t> byHand = {
+      {"win", 32},         {"win2", 56},     {"nuctab", 96},    {"thr", 2},        {"gain", 76800},
+      {"lut", 1024},       {"hist", 1024},   {"ref", 38400},    {"b00", 38400},    {"b01", 38400},
+      {"b02", 38400},      {"b03", 38400},   {"b04", 38400},    {"b05", 38400},    {"b06", 38400},
+      {"b07", 38400},      {"smo", 38400},   {"smoacc", 76800}, {"f20", 38400},    {"e0acc", 76800},
+      {"e0buf", 38400},    {"cnt", 16},      {"smo1", 64},      {"smo2", 64},      {"modes", 24},
+      {"stream", 24},      {"gray", 76800},  {"rgb", 230400},   {"raw", 38400},    {"pal", 1024},
+      {"cbrgb", 230400},   {"t32", 76800},   {"hdr", 96},       {"bar", 4096},     {"barinfo", 64}};
+  const auto files = fullPair();
+  const std::map<std::string, int64_t> fromFormat(files.begin(), files.end());
+  EXPECT_EQ(fromFormat, byHand);
+}
 
 std::string pairName(int i) {
-  char name[16];
-  snprintf(name, sizeof name, "pair_%03d", i);
-  return name;
+  char name[capfmt::kPairNameCap];
+  return capfmt::pairName(name, sizeof name, i);
 }
 
 // Numbers after "name=" in a report line, in order.
@@ -39,12 +57,6 @@ std::vector<uint64_t> values(const std::string& line) {
     if (eq != std::string::npos && eq + 1 < tok.size()) out.push_back(std::stoull(tok.substr(eq + 1)));
   }
   return out;
-}
-
-std::vector<uint32_t> words(const std::vector<unsigned char>& bytes) {
-  std::vector<uint32_t> w(bytes.size() / 4);
-  if (!w.empty()) memcpy(w.data(), bytes.data(), w.size() * 4);
-  return w;
 }
 
 // The lines a pair prints, in order, up to its summary line.
@@ -74,27 +86,28 @@ TEST(Capture, FivePairsIntoAnOutputDirectory) {
       ++at;
     }
     EXPECT_EQ(L[at].rfind("[" + std::to_string(i) + "] frames=", 0), 0u) << L[at];
-    for (int k = 1; k <= 12; ++k) EXPECT_EQ(L[at + k].rfind("  pt(", 0), 0u) << L[at + k];
+    const int points = static_cast<int>(capfmt::kSamplePointCount);
+    for (int k = 1; k <= points; ++k) EXPECT_EQ(L[at + k].rfind("  pt(", 0), 0u) << L[at + k];
     EXPECT_NE(L[at].find(" rc_rgb=1 rc_temp=1 cb=320x240"), std::string::npos) << L[at];
 
     // Every file of the pair, with its size; the window records match their lines.
     const std::string base = out + pairName(i);
-    for (const auto& [ext, size] : kFullPair) EXPECT_EQ(fileSize(base + "." + ext), size) << pairName(i) << "." << ext;
+    for (const auto& [ext, size] : fullPair()) EXPECT_EQ(fileSize(base + "." + ext), size) << pairName(i) << "." << ext;
     std::vector<uint64_t> window = values(L[from + 8]);
     ASSERT_EQ(window.size(), 9u) << L[from + 8];
     window.erase(window.begin() + 2);  // span is not in the file
-    const std::vector<uint32_t> win = words(readFile(base + ".win"));
+    const std::vector<uint32_t> win = bytesToWords(readFile(base + ".win"));
     EXPECT_EQ(std::vector<uint64_t>(win.begin(), win.end()), window) << L[from + 8];
     const std::vector<uint64_t> p47944 = values(L[from + 9]);
-    std::vector<uint32_t> win2 = words(readFile(base + ".win2"));
+    std::vector<uint32_t> win2 = bytesToWords(readFile(base + ".win2"));
     win2.resize(10);
     EXPECT_EQ(std::vector<uint64_t>(win2.begin(), win2.end()), p47944) << L[from + 9];
-    from = at + 12;
+    from = at + points;
   }
   EXPECT_EQ(L[from + 1].rfind("raw160: ", 0), 0u);
   EXPECT_EQ(L.back(), "done");
-  EXPECT_EQ(listFiles(out).size(), 5 * kFullPair.size());
-  EXPECT_EQ(fileSize(r.workDir + "/pair_000.win"), -1) << "window records belong in the output directory";
+  EXPECT_EQ(listFiles(out).size(), 5 * capfmt::kFileKindCount);
+  EXPECT_EQ(fileSize(r.workDir + "/" + pairName(0) + ".win"), -1) << "window records belong in the output directory";
 
   std::vector<std::string> ffc;
   for (const auto& c : r.calls)
@@ -117,7 +130,7 @@ TEST(Capture, MinimalExportsSkipTheirSteps) {
     }
   }
   EXPECT_EQ(countLines(r.lines, "  pt("), 36);
-  for (const char* ext : {".t32", ".bar", ".barinfo"}) EXPECT_EQ(fileSize(r.workDir + "/out/pair_000" + ext), -1);
+  for (const char* ext : {".t32", ".bar", ".barinfo"}) EXPECT_EQ(fileSize(r.workDir + "/out/" + pairName(0) + ext), -1);
   EXPECT_EQ(r.lines.back(), "done");
 }
 
@@ -131,7 +144,7 @@ TEST(Capture, SurvivesStoppedFramesAndUnreadableMemory) {
   for (const auto& c : cases) {
     ToolResult r = runTool("default", c.scenario, {"out", std::to_string(c.pairs), "0"});
     EXPECT_EQ(r.exitCode, 0) << c.scenario << "\n" << r.stdoutText;
-    EXPECT_EQ(countLines(r.lines, "  pt("), 12 * c.pairs) << c.scenario;
+    EXPECT_EQ(countLines(r.lines, "  pt("), static_cast<int>(capfmt::kSamplePointCount) * c.pairs) << c.scenario;
     for (int i = 0; i < c.pairs; ++i)
       EXPECT_GE(findLine(r.lines, "[" + std::to_string(i) + "] frames="), 0) << c.scenario << " pair " << i;
     EXPECT_GE(findLine(r.lines, "struct scan:"), 0) << c.scenario;
@@ -193,10 +206,11 @@ TEST(Capture, EmptyOutputDirectoryWritesIntoTheWorkingDirectory) {
   ToolResult r = runTool("default", "default", {"", "2", "0"});
   ASSERT_EQ(r.exitCode, 0) << r.stdoutText;
   EXPECT_EQ(r.lines.back(), "done");
+  const auto files = fullPair();
   for (int i = 0; i < 2; ++i)
-    for (const auto& [ext, size] : kFullPair)
+    for (const auto& [ext, size] : files)
       EXPECT_EQ(fileSize(r.workDir + "/" + pairName(i) + "." + ext), size) << pairName(i) << "." << ext;
-  EXPECT_EQ(listFiles(r.workDir).size(), 2 * kFullPair.size() + 3);  // and calls.log, stdout.txt, stderr.txt
+  EXPECT_EQ(listFiles(r.workDir).size(), 2 * files.size() + 3);  // and calls.log, stdout.txt, stderr.txt
   EXPECT_TRUE(listFiles(r.workDir + "/out").empty());
   EXPECT_EQ(fileSize("/pair_000.win"), -1) << "a pair file in the root directory";
 }
@@ -212,8 +226,46 @@ TEST(Capture, MissingOutputDirectoryWritesNothing) {
 
 namespace {
 
+// The capture format's size inputs as a one-pair run printed them: the
+// geometry of its capturing line, nsegs of its table_bytes line and the
+// cb= size of its summary line. False when a line is missing.
+bool sizeInputsFromLines(const std::vector<std::string>& lines, capfmt::SizeInputs& in) {
+  bool geometry = false, nsegs = false, callback = false;
+  for (const std::string& l : lines) {
+    capfmt::LineValue v[8];
+    if (capfmt::matchLine(capfmt::line::kCapturing, l.data(), l.size(), v, 8) == 5) {
+      in.geo = {static_cast<int32_t>(v[1].i), static_cast<int32_t>(v[2].i), static_cast<int32_t>(v[3].i),
+                static_cast<int32_t>(v[4].i)};
+      geometry = true;
+    } else if (!nsegs && capfmt::matchLine(capfmt::line::kNsegsTable, l.data(), l.size(), v, 8) == 2) {
+      in.nsegs = static_cast<uint32_t>(v[0].i);
+      nsegs = true;
+    } else if (!callback && capfmt::matchLine(capfmt::line::kPair, l.data(), l.size(), v, 8) == 7) {
+      in.cbW = static_cast<int32_t>(v[5].i), in.cbH = static_cast<int32_t>(v[6].i);
+      callback = true;
+    }
+  }
+  return geometry && nsegs && callback;
+}
+
+// Every file of a one-pair run is a kind the capture format knows, with the
+// full size it gives for what the run printed.
+void expectFormatSizes(const ToolResult& r, const std::string& what) {
+  capfmt::SizeInputs in;
+  ASSERT_TRUE(sizeInputsFromLines(r.lines, in)) << what << "\n" << r.stdoutText;
+  const std::string out = r.workDir + "/out/";
+  for (const std::string& name : listFiles(out)) {
+    int32_t index = -1;
+    const capfmt::FileKind* kind = nullptr;
+    ASSERT_TRUE(capfmt::parsePairFileName(name.c_str(), index, kind)) << what << ": " << name;
+    EXPECT_EQ(index, 0) << what << ": " << name;
+    EXPECT_EQ(fileSize(out + name), static_cast<int64_t>(capfmt::fileBytes(*kind, in))) << what << ": " << name;
+  }
+}
+
 // Which conditional files a one-pair run leaves, per scenario: each listed
-// extension must have the given size (-1: absent).
+// extension must have the given size (-1: absent), and every file the size
+// the capture format describes.
 TEST(Capture, ConditionalFilesFollowTheSdkState) {
   const struct {
     const char* scenario;
@@ -238,17 +290,18 @@ TEST(Capture, ConditionalFilesFollowTheSdkState) {
     ToolResult r = runTool("default", c.scenario, {"out", "1", "0"});
     EXPECT_EQ(r.exitCode, 0) << c.scenario << "\n" << r.stdoutText;
     for (const auto& [ext, size] : c.files)
-      EXPECT_EQ(fileSize(r.workDir + "/out/pair_000." + ext), size) << c.scenario << " ." << ext;
+      EXPECT_EQ(fileSize(r.workDir + "/out/" + pairName(0) + "." + ext), size) << c.scenario << " ." << ext;
     EXPECT_GE(findLine(r.lines, c.line), 0) << c.scenario << ": no line " << c.line << "\n" << r.stdoutText;
+    expectFormatSizes(r, c.scenario);
   }
   // Null colour-bar info: barinfo is the bar data's first 64 bytes.
   ToolResult r = runTool("default", "barnullinfo", {"out", "1", "0"});
-  std::vector<unsigned char> bar = readFile(r.workDir + "/out/pair_000.bar");
+  std::vector<unsigned char> bar = readFile(r.workDir + "/out/" + pairName(0) + ".bar");
   bar.resize(64);
-  EXPECT_EQ(readFile(r.workDir + "/out/pair_000.barinfo"), bar);
+  EXPECT_EQ(readFile(r.workDir + "/out/" + pairName(0) + ".barinfo"), bar);
   // Temperature data rc 0 prints temp32 as 0 on every point.
   r = runTool("default", "temp0", {"out", "1", "0"});
-  EXPECT_EQ(countLines(r.lines, "  pt("), 12);
+  EXPECT_EQ(countLines(r.lines, "  pt("), static_cast<int>(capfmt::kSamplePointCount));
   for (const auto& l : r.lines)
     if (l.rfind("  pt(", 0) == 0) {
       EXPECT_NE(l.find(" temp32=         0 "), std::string::npos) << l;

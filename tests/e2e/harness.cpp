@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "test.h"
 
 namespace {
 
@@ -25,31 +25,9 @@ std::string env(const char* name) {
   return v ? v : "";
 }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> splitLines(std::string& text) {
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  std::vector<std::string> lines;
-  std::stringstream ss(text);
-  std::string line;
-  while (std::getline(ss, line)) lines.push_back(line);
-  return lines;
-}
-
-std::string makeWorkDir() {
-  std::string base = env("IRPROBE_E2E_TMP");
-  if (base.empty()) base = "/tmp";
-  std::string templ = base + "/irprobe-e2e-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) return "";
-  return buf.data();
-}
+// The run's standard output or call log, as the tests compare it: without
+// the carriage returns of the Windows build.
+std::string readRunText(const std::string& path) { return withoutCarriageReturns(readText(path)); }
 
 }  // namespace
 
@@ -57,7 +35,7 @@ bool underWine() { return env("IRPROBE_WINE") == "1"; }
 
 ToolResult runTool(const ToolRun& run) {
   ToolResult r;
-  r.workDir = makeWorkDir();
+  r.workDir = makeTempDir("irprobe-e2e", env("IRPROBE_E2E_TMP"));
   const std::string bin = env("IRPROBE_BIN");
   const std::string simlib = env("IRPROBE_SIMLIB");
   const std::string libDir = run.variant.empty() ? r.workDir + "/no-sdk" : simlib + "/" + run.variant;
@@ -101,8 +79,7 @@ ToolResult runTool(const ToolRun& run) {
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (!peeked) {
-      std::string text = slurp(outPath);
-      std::vector<std::string> lines = splitLines(text);
+      const std::vector<std::string> lines = splitLines(readRunText(outPath));
       for (const auto& line : lines) peeked |= line.rfind(run.peekFor, 0) == 0;
       if (peeked) r.peek = lines;
     }
@@ -114,10 +91,9 @@ ToolResult runTool(const ToolRun& run) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  r.stdoutText = slurp(outPath);
+  r.stdoutText = readRunText(outPath);
   r.lines = splitLines(r.stdoutText);
-  std::string log = slurp(logPath);
-  r.calls = splitLines(log);
+  r.calls = splitLines(readRunText(logPath));
   return r;
 }
 
@@ -133,11 +109,6 @@ int64_t fileSize(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return -1;
   return static_cast<int64_t>(st.st_size);
-}
-
-std::vector<unsigned char> readFile(const std::string& path) {
-  std::string s = slurp(path);
-  return std::vector<unsigned char>(s.begin(), s.end());
 }
 
 std::vector<std::string> listFiles(const std::string& dir) {

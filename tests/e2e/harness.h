@@ -30,7 +30,6 @@ ToolResult runTool(const std::string& variant, const std::string& scenario, cons
 bool underWine();
 // Size of a file, or -1 when it does not exist.
 int64_t fileSize(const std::string& path);
-std::vector<unsigned char> readFile(const std::string& path);
 // Names of the regular files in a directory, sorted.
 std::vector<std::string> listFiles(const std::string& dir);
 // Index of the first line starting with prefix at or after `from`, or -1.

@@ -20,7 +20,9 @@
 
 #include "blob_writer.h"
 #include "capture_model.h"
+#include "format/capture_format.h"
 #include "html_page.h"
+#include "test.h"
 
 namespace fs = std::filesystem;
 
@@ -29,18 +31,15 @@ namespace {
 constexpr int kPairs = 24, kW = 320, kH = 240, kSW = kW / 2, kSH = kH / 2;
 
 void writeFile(const fs::path& dir, int pair, const char* ext, const std::vector<uint8_t>& bytes) {
-  char name[48];
-  std::snprintf(name, sizeof name, "pair_%03d.%s", pair, ext);
-  std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+  char name[capfmt::kPairNameCap + 16];
+  capfmt::pairFileName(name, sizeof name, pair, ext);
+  ::writeFile((dir / name).string(), bytes);
 }
 
 // Noisy images and tables of the real sizes; correction buffers move at the
 // FFC pairs, the rest a little every pair.
 fs::path makeCapture() {
-  const fs::path dir = fs::temp_directory_path() / "irprobe_report_bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = makeTempDir("irprobe_report_bench");
   std::mt19937 rng(7);
   auto noise = [&](size_t n, int lo, int spread) {
     std::vector<uint8_t> v(n);
@@ -102,7 +101,7 @@ void BM_Page24Pairs320x240(benchmark::State& state) {
     benchmark::DoNotOptimize(page.data());
   }
   state.counters["page_bytes"] = static_cast<double>(bytes);
-  fs::remove_all(dir);
+  removeTree(dir.string());
 }
 BENCHMARK(BM_Page24Pairs320x240)->Unit(benchmark::kMillisecond);
 

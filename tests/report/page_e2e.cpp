@@ -7,12 +7,13 @@
 #include <fstream>
 #include <random>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include "test.h"
 
 namespace fs = std::filesystem;
 
@@ -23,13 +24,6 @@ const char kChromium[] = "/usr/bin/chromium";
 std::string env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 int run(const std::string& command) {
@@ -67,8 +61,8 @@ TEST(ReportPage, SimulatedCaptureRendersInChromium) {
   ASSERT_TRUE(fs::exists(kChromium)) << kChromium << " is missing: install Debian's chromium package";
   const std::string tool = env("IRPROBE_BIN"), simlib = env("IRPROBE_SIMLIB"), report = env("IRPROBE_REPORT");
   ASSERT_FALSE(tool.empty() || simlib.empty() || report.empty()) << "IRPROBE_BIN, IRPROBE_SIMLIB, IRPROBE_REPORT";
-  const fs::path work = fs::temp_directory_path() / ("irprobe_report_e2e_" + std::to_string(std::random_device{}()));
-  fs::remove_all(work);
+  const fs::path work = makeTempDir("irprobe_report_e2e");
+  ASSERT_FALSE(work.empty()) << "cannot make a temporary directory";
   fs::create_directories(work / "out");
 
   ASSERT_EQ(run("cd '" + work.string() + "' && LD_LIBRARY_PATH='" + simlib + "/default' '" + tool +
@@ -77,20 +71,20 @@ TEST(ReportPage, SimulatedCaptureRendersInChromium) {
   ASSERT_EQ(run("'" + report + "' '" + (work / "out").string() + "' '" + (work / "report.txt").string() + "' -o '" +
                 (work / "page.html").string() + "' > '" + (work / "gen.txt").string() + "'"),
             0)
-      << readFile(work / "gen.txt");
+      << readText((work / "gen.txt").string());
 
   const std::string shot = env("IRPROBE_REPORT_SHOT").empty() ? (work / "page.png").string() : env("IRPROBE_REPORT_SHOT");
   const std::string url = "file://" + (work / "page.html").string();
   ASSERT_EQ(run(chromium(work / "profile1") + " --dump-dom '" + url + "' > '" + (work / "dom.html").string() +
                 "' 2> '" + (work / "chromium.log").string() + "'"),
             0)
-      << readFile(work / "chromium.log");
+      << readText((work / "chromium.log").string());
   ASSERT_EQ(run(chromium(work / "profile2") + " --window-size=1400,1100 --screenshot='" + shot + "' '" + url +
                 "' 2>> '" + (work / "chromium.log").string() + "'"),
             0)
-      << readFile(work / "chromium.log");
+      << readText((work / "chromium.log").string());
 
-  const std::string full = readFile(work / "dom.html");
+  const std::string full = readText((work / "dom.html").string());
   EXPECT_NE(full.find("src=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos) << "no embedded PNG";
   const std::string dom = withoutImageData(full);
   ASSERT_NE(dom.find("<table id=\"changes\""), std::string::npos) << "no change view in the rendered DOM";
@@ -122,7 +116,7 @@ TEST(ReportPage, SimulatedCaptureRendersInChromium) {
 
   ASSERT_TRUE(fs::exists(shot));
   EXPECT_GT(fs::file_size(shot), 20000u) << "screenshot looks empty";
-  fs::remove_all(work);
+  removeTree(work.string());
 }
 
 // The command line on bad input: exit 2 for usage, 1 with one short line for
@@ -162,14 +156,14 @@ TEST(ReportPage, CommandLineOnBadInput) {
   };
   for (const Call& c : calls) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(run(bin + c.args + " > /dev/null" + err), c.exit) << readFile(work / "err.txt");
-    const std::string text = readFile(work / "err.txt");
+    EXPECT_EQ(run(bin + c.args + " > /dev/null" + err), c.exit) << readText((work / "err.txt").string());
+    const std::string text = readText((work / "err.txt").string());
     if (c.exit == 1) {
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
       EXPECT_LT(text.size(), 400u) << text;
     }
   }
-  EXPECT_NE(readFile(work / "p.html").find("pair_000.raw is a directory, not a file: not read"), std::string::npos);
+  EXPECT_NE(readText((work / "p.html").string()).find("pair_000.raw is a directory, not a file: not read"), std::string::npos);
   fs::remove_all(work);
 }
 
@@ -185,13 +179,13 @@ TEST(ReportPage, LargestDisplayGivesAPage) {
                 tool + "' out 3 0 > report.txt"),
             0);
   ASSERT_EQ(run("cd '" + work.string() + "' && '" + report + "' out report.txt -o page.html > gen.txt 2>&1"), 0)
-      << readFile(work / "gen.txt");
-  const std::string page = readFile(work / "page.html");
+      << readText((work / "gen.txt").string());
+  const std::string page = readText((work / "page.html").string());
   EXPECT_NE(page.find("\"geometry\": {\"dispW\": 1000, \"dispH\": 1000, \"sensW\": 500, \"sensH\": 500}"),
             std::string::npos);
   EXPECT_NE(page.find("<script type=\"application/octet-stream\" id=\"irp-blob-rgb\">"), std::string::npos);
   EXPECT_EQ(count(page, std::regex(R"re(<tr data-pair="\d">)re")), 3) << "contact sheet rows";
-  const std::string fields = readFile(work / "page.fields.json");
+  const std::string fields = readText((work / "page.fields.json").string());
   EXPECT_EQ(fields.rfind("{\"ffc_on\": 1, \"ffc_off\": 2, \"weak_phases\": [0, 1, 2],", 0), 0u);
   EXPECT_NE(fields.find("\"rgb\": {\"type\": \"u8\", \"elements\": 3000000,"), std::string::npos);
   fs::remove_all(work);

@@ -2,37 +2,22 @@
 // directory, with the matching saved report, for the report's unit tests.
 #include "report_fixture.h"
 
-#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <random>
+
+#include "format/capture_format.h"
 
 #include "format/capture_format.h"
 
 namespace reportfx {
 
-namespace {
-
-std::atomic<int> g_serial{0};
-
-uint32_t wordOf(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
-}
-
-}  // namespace
-
-std::vector<uint8_t> u32s(std::initializer_list<uint32_t> words) {
-  std::vector<uint8_t> out;
-  for (uint32_t w : words)
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(w >> (8 * k)));
-  return out;
-}
-
 FakeCapture::FakeCapture(int count) {
-  dir = std::filesystem::temp_directory_path() /
-        ("irprobe_report_fx_" + std::to_string(std::random_device{}()) + "_" + std::to_string(g_serial++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  dir = makeTempDir("irprobe_report_fx");
+  if (dir.empty()) {
+    std::fputs("cannot make a temporary directory for the fake capture\n", stderr);
+    std::abort();
+  }
   for (int i = 0; i < count; ++i) {
     FakePair p;
     const auto v = static_cast<uint8_t>(i);
@@ -52,18 +37,14 @@ FakeCapture::FakeCapture(int count) {
   }
 }
 
-FakeCapture::~FakeCapture() {
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-}
+FakeCapture::~FakeCapture() { removeTree(dir.string()); }
 
 void FakeCapture::write() const {
   for (size_t i = 0; i < pairs.size(); ++i)
     for (const auto& [ext, bytes] : pairs[i].files) {
-      char name[48];
-      std::snprintf(name, sizeof name, "pair_%03zu.%s", i, ext.c_str());
-      std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                        static_cast<std::streamsize>(bytes.size()));
+      char name[capfmt::kPairNameCap + 16];
+      capfmt::pairFileName(name, sizeof name, static_cast<int32_t>(i), ext.c_str());
+      writeFile((dir / name).string(), bytes);
     }
 }
 
@@ -79,16 +60,16 @@ std::string FakeCapture::reportText() const {
     const auto& f = pairs[i].files;
     if (f.count("cnt") && f.at("cnt").size() == 16) {
       const auto& c = f.at("cnt");
-      std::snprintf(line, sizeof line, "  cnt: e0=%u f10=%u globframe=%u ffcstate=%u\r\n", wordOf(c, 0), wordOf(c, 4),
-                    wordOf(c, 8), wordOf(c, 12));
+      std::snprintf(line, sizeof line, "  cnt: e0=%u f10=%u globframe=%u ffcstate=%u\r\n", getU32(&c[0]), getU32(&c[4]),
+                    getU32(&c[8]), getU32(&c[12]));
       out += line;
     }
     if (f.count("win") && f.at("win").size() == 32) {
       const auto& w = f.at("win");
       std::snprintf(line, sizeof line,
                     "  window hi=%u lo=%u span=%u pixels=%u comp_off=%u shift=%u gain=%u sm=%u ref=%u\r\n",
-                    wordOf(w, 0), wordOf(w, 4), wordOf(w, 0) - wordOf(w, 4), wordOf(w, 8), wordOf(w, 12),
-                    wordOf(w, 16), wordOf(w, 20), wordOf(w, 24), wordOf(w, 28));
+                    getU32(&w[0]), getU32(&w[4]), getU32(&w[0]) - getU32(&w[4]), getU32(&w[8]), getU32(&w[12]),
+                    getU32(&w[16]), getU32(&w[20]), getU32(&w[24]), getU32(&w[28]));
       out += line;
     }
     std::snprintf(line, sizeof line, "[%zu] frames=%zu fcnt=%zu rc_rgb=1 rc_temp=1 cb=8x6\r\n", i, 3 * i + 1, i);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture_model.h"
+#include "test.h"
 
 namespace reportfx {
 
@@ -34,6 +35,7 @@ struct FakeCapture {
   std::vector<FakePair> pairs;
 };
 
-std::vector<uint8_t> u32s(std::initializer_list<uint32_t> words);
+// The little-endian bytes of u32 words (test.h's wordBytes).
+inline std::vector<uint8_t> u32s(std::initializer_list<uint32_t> words) { return wordBytes(words); }
 
 }  // namespace reportfx

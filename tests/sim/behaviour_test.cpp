@@ -12,11 +12,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <thread>
 
 #include "sim_harness.h"
+#include "test.h"
 
 namespace {
 
@@ -239,8 +239,8 @@ TEST(CallLog, OneLinePerCallInTheFixedFormat) {
 
 // Names of the shared objects an ELF file needs at load time.
 std::vector<std::string> neededLibraries(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<unsigned char> bytes = readFile(path);
+  const std::vector<char> f(bytes.begin(), bytes.end());
   std::vector<std::string> names;
   if (f.size() < sizeof(Elf64_Ehdr)) return names;
   Elf64_Ehdr eh;

@@ -8,11 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "platform/platform.h"
+#include "test.h"
 
 namespace {
 
@@ -24,9 +24,28 @@ void bind(Fn& fn, void* lib, const char* name) {
   fn = reinterpret_cast<Fn>(dlsym(lib, name));
 }
 
+// This test binary's own temporary directory, made at first use and removed
+// when the binary exits (not when a child it forked does). The name is never
+// destroyed, so the removal can still read it.
+const std::string* g_tempDir = nullptr;
+pid_t g_tempOwner = 0;
+
+void removeTempDir() {
+  if (g_tempDir && getpid() == g_tempOwner) removeTree(*g_tempDir);
+}
+
 std::string tempPath(const char* name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir && *dir ? dir : "/tmp") + "/irsim_test_" + std::to_string(getpid()) + "_" + name;
+  if (!g_tempDir) {
+    const std::string dir = makeTempDir("irsim_test");
+    if (dir.empty()) {
+      std::fprintf(stderr, "cannot make a temporary directory for the call log\n");
+      std::abort();
+    }
+    g_tempDir = new std::string(dir);
+    g_tempOwner = getpid();
+    std::atexit(removeTempDir);
+  }
+  return *g_tempDir + "/" + name;
 }
 
 }  // namespace
@@ -69,7 +88,7 @@ void useScenario(const std::string& scenario) {
   std::string pick = scenario;
   if (scenario.find('=') != std::string::npos) {
     pick = tempPath("scenario.txt");
-    std::ofstream(pick) << scenario;
+    writeFile(pick, scenario.data(), scenario.size());
   }
   const std::string log = tempPath("calls.log");
   std::remove(log.c_str());
@@ -79,10 +98,7 @@ void useScenario(const std::string& scenario) {
 }
 
 std::vector<std::string> logLines() {
-  std::vector<std::string> lines;
-  std::ifstream in(tempPath("calls.log"));
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return splitLines(readText(tempPath("calls.log")));
 }
 
 std::vector<std::string> logCalls() {

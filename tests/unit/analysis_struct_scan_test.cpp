@@ -3,8 +3,6 @@
 // record whose readable memory ends inside the range, and the fast window
 // extremes against a fresh min/max per window.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "analysis/struct_scan.h"
+#include "test.h"
 
 namespace {
 
@@ -29,9 +28,6 @@ Record background() {
   return rec;
 }
 
-void put32(unsigned char* rec, uint32_t off, uint32_t v) { memcpy(rec + off, &v, 4); }
-void put16(unsigned char* rec, uint32_t off, uint16_t v) { memcpy(rec + off, &v, 2); }
-void putF64(unsigned char* rec, uint32_t off, double v) { memcpy(rec + off, &v, 8); }
 void ramp(unsigned char* rec, uint32_t off) {
   for (uint32_t i = 0; i < 1024; ++i) rec[off + i] = static_cast<unsigned char>(i / 4);
 }
@@ -48,21 +44,21 @@ TEST(StructScan, PrintsEachKindOfHit) {
     void (*plant)(unsigned char*);
     const char* expect;  // the lines after "struct scan:"
   } cases[] = {
-      {"u32 and its low half as u16", [](unsigned char* r) { put32(r, 0x1000, 25167); },
+      {"u32 and its low half as u16", [](unsigned char* r) { putU32(r + 0x1000, 25167); },
        "  dev+0x1000 u32 = 25167 (t2)\n"
        "  dev+0x1000 u16 = 25167 (t2)\n"},
-      {"u16 only off the u32 grid", [](unsigned char* r) { put16(r, 0x2002, 1200); },
+      {"u16 only off the u32 grid", [](unsigned char* r) { putU16(r + 0x2002, 1200); },
        "  dev+0x2002 u16 = 1200 (t5)\n"},
-      {"u32 compares all 32 bits", [](unsigned char* r) { put32(r, 0x1000, 0x10000 + 25167); },
+      {"u32 compares all 32 bits", [](unsigned char* r) { putU32(r + 0x1000, 0x10000 + 25167); },
        "  dev+0x1000 u16 = 25167 (t2)\n"},
       {"value passes cover 0x100..0xffff only",
        [](unsigned char* r) {
-         put32(r, 0xfc, 5797);
-         put32(r, 0x100, 22500);
-         put32(r, 0xfffc, 31707);
-         put32(r, 0x10000, 23700);
-         putF64(r, 0xf8, 25167.0);
-         putF64(r, 0x10000 + 8, 25167.0);
+         putU32(r + 0xfc, 5797);
+         putU32(r + 0x100, 22500);
+         putU32(r + 0xfffc, 31707);
+         putU32(r + 0x10000, 23700);
+         putF64(r + 0xf8, 25167.0);
+         putF64(r + 0x10000 + 8, 25167.0);
        },
        "  dev+0x0100 u32 = 22500 (t0)\n"
        "  dev+0xfffc u32 = 31707 (t3)\n"
@@ -70,13 +66,13 @@ TEST(StructScan, PrintsEachKindOfHit) {
        "  dev+0xfffc u16 = 31707 (t3)\n"},
       {"doubles: strict tests, NaN fails",
        [](unsigned char* r) {
-         putF64(r, 0x3000, 25167.0);
-         putF64(r, 0x3008, 25157.5);
-         putF64(r, 0x3010, 25177.0);
-         putF64(r, 0x3018, 25157.0);
-         putF64(r, 0x3020, std::numeric_limits<double>::quiet_NaN());
-         putF64(r, 0x3028, 25176.9);
-         putF64(r, 0x3034, 25167.0);  // not on the 8-byte grid
+         putF64(r + 0x3000, 25167.0);
+         putF64(r + 0x3008, 25157.5);
+         putF64(r + 0x3010, 25177.0);
+         putF64(r + 0x3018, 25157.0);
+         putF64(r + 0x3020, std::numeric_limits<double>::quiet_NaN());
+         putF64(r + 0x3028, 25176.9);
+         putF64(r + 0x3034, 25167.0);  // not on the 8-byte grid
        },
        "  dev+0x3000 double ~= 25167.0\n"
        "  dev+0x3008 double ~= 25157.5\n"
@@ -117,10 +113,10 @@ TEST(StructScan, PrintsEachKindOfHit) {
        "  LUT candidate dev+0x1fbf0: min=0 max=255 first=0 last=255\n"},
       {"passes print in order: u32, u16, LUT, double",
        [](unsigned char* r) {
-         putF64(r, 0x200, 25160.0);
+         putF64(r + 0x200, 25160.0);
          ramp(r, 0x7000);
-         put16(r, 0x7002, 1200);
-         put32(r, 0x9000, 23700);
+         putU16(r + 0x7002, 1200);
+         putU32(r + 0x9000, 23700);
        },
        "  dev+0x9000 u32 = 23700 (t1)\n"
        "  dev+0x7002 u16 = 1200 (t5)\n"
@@ -138,18 +134,15 @@ TEST(StructScan, PrintsEachKindOfHit) {
 // The record's readable memory ends at device offset 0x8000: the hits below
 // it are printed, nothing past it is read, nothing faults.
 TEST(StructScan, StopsAtTheEndOfReadableMemory) {
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const size_t size = kScanEnd + page;
-  void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(map, MAP_FAILED);
-  auto* rec = static_cast<unsigned char*>(map);
+  GuardedRegion region = mapGuarded(0x8000, kScanEnd);
+  ASSERT_NE(region.map, nullptr);
+  auto* rec = reinterpret_cast<unsigned char*>(region.start);
   Record bg = background();
-  memcpy(rec, bg.data(), bg.size());
+  memcpy(rec, bg.data(), 0x8000);
   ramp(rec, 0x7000);
-  putF64(rec, 0x7ff0, 25167.0);
-  put32(rec, 0x7ff8, 22500);
-  put16(rec, 0x7ffe, 1200);
-  ASSERT_EQ(mprotect(rec + 0x8000, size - 0x8000, PROT_NONE), 0);
+  putF64(rec + 0x7ff0, 25167.0);
+  putU32(rec + 0x7ff8, 22500);
+  putU16(rec + 0x7ffe, 1200);
 
   EXPECT_EQ(scan(rec),
             "struct scan:\n"
@@ -158,7 +151,7 @@ TEST(StructScan, StopsAtTheEndOfReadableMemory) {
             "  dev+0x7ffe u16 = 1200 (t5)\n"
             "  LUT candidate dev+0x7000: min=0 max=255 first=0 last=255\n"
             "  dev+0x7ff0 double ~= 25167.0\n");
-  munmap(map, size);
+  unmapGuarded(region);
 }
 
 TEST(StructScan, UnreadableRecordPrintsOnlyTheHeading) {

@@ -76,7 +76,7 @@ TEST_F(CorrectionDump, WritesRecordsIntoTheOutputDirectory) {
   }
 
   const std::filesystem::path home = std::filesystem::current_path();
-  const std::string cwd = makeTempDir();
+  const std::string cwd = makeTempDir("irprobe-dump-cwd");
   std::filesystem::current_path(cwd);
   pair.index = 7;
   const std::string out = captured([&] { correctionStep(ctx, pair); });

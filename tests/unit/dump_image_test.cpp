@@ -67,7 +67,7 @@ TEST_F(ImageDump, ImageFilesAndSummaryLine) {
   pair.rc_rgb = 1;
   pair.rc_temp = 0;
   pair.snap.fcnt = 4294967295u;
-  std::snprintf(pair.base, sizeof pair.base, "pair_%03d", pair.index);
+  capfmt::pairName(pair.base, sizeof pair.base, pair.index);
   g_frames.store(517);
   std::string out = captured([&] { imageSteps(api, ctx, pair); });
   EXPECT_EQ(out, "[3] frames=517 fcnt=4294967295 rc_rgb=1 rc_temp=0 cb=0x0\n");

@@ -10,15 +10,6 @@ namespace {
 
 using ModesDump = DumpTest;
 
-// Lines of out, without their newlines.
-std::vector<std::string> lines(const std::string& out) {
-  std::vector<std::string> result;
-  size_t from = 0;
-  for (size_t nl; (nl = out.find('\n', from)) != std::string::npos; from = nl + 1) result.push_back(out.substr(from, nl - from));
-  EXPECT_EQ(from, out.size()) << "unterminated line";
-  return result;
-}
-
 TEST_F(ModesDump, FilesAndLinesWithAStreamRecord) {
   for (uint32_t i = 0; i < 0x70; ++i) reinterpret_cast<unsigned char*>(at(0x41ee0))[i] = static_cast<unsigned char>(0x80 + i);
   putU32(at(0x41fd8), 1);
@@ -51,7 +42,7 @@ TEST_F(ModesDump, FilesAndLinesWithAStreamRecord) {
   EXPECT_TRUE(std::equal(smo1.begin() + 48, smo1.end(), smo2.begin()));
   EXPECT_EQ(file("pair_000.modes"), wordBytes({1, 2, 0x80000000, 4, 2, 5}));  // fdc repeated at 16
   EXPECT_EQ(file("pair_000.stream"), wordBytes({21, 22, 23, 24, 25, 4000000000u}));
-  const std::vector<std::string> got = lines(out);
+  const std::vector<std::string> got = printedLines(out);
   const std::vector<std::string> expect = {
       "  modes: fd8=1 fdc=2 fe0=2147483648 fe4=4 11c=5 refp=0000000000001234 f20p=feedface00c0ffee",
       "  stream: 2d78=21 2d88=22 2d8c=23 2d90=24 2d94=25 2d98=4000000000",
@@ -80,7 +71,7 @@ TEST_F(ModesDump, StreamRecordRules) {
     std::filesystem::create_directory(outDir);
     ctx.channelEntry = c.entry;
     if (c.entry != image.guard) putPtr(c.entry, c.stream);
-    const std::vector<std::string> got = lines(captured([&] { dumpModesAndStream(ctx, pair); }));
+    const std::vector<std::string> got = printedLines(captured([&] { dumpModesAndStream(ctx, pair); }));
     ASSERT_EQ(got.size(), c.file ? 5u : 4u) << c.what;
     EXPECT_EQ(exists("pair_000.stream"), c.file) << c.what;
     EXPECT_EQ(got[1].rfind(c.file ? "  stream: " : "  window ", 0), 0u) << c.what;

@@ -6,7 +6,6 @@
 #include <linux/seccomp.h>
 #include <signal.h>
 #include <stddef.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -20,19 +19,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "test.h"
 
 namespace {
 
-const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+const size_t kPage = pageBytes();
 
-// Two pages: the first readable with a pattern, the second PROT_NONE (its
+// Two pages: the first readable with a pattern, the second no-access (its
 // bytes were written first, so a reader that ignores protections sees them).
-unsigned char* pagesEndingInNoAccess() {
-  auto* p = static_cast<unsigned char*>(mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  if (p == MAP_FAILED) return nullptr;
-  for (size_t i = 0; i < 2 * kPage; ++i) p[i] = static_cast<unsigned char>(i * 13 + 5);
-  if (mprotect(p + kPage, kPage, PROT_NONE) != 0) return nullptr;
-  return p;
+GuardedRegion pagesEndingInNoAccess() {
+  GuardedRegion r = mapGuarded(kPage);
+  if (r.map)
+    for (size_t i = 0; i < kPage; ++i) reinterpret_cast<unsigned char*>(r.start)[i] = static_cast<unsigned char>(i * 13 + 5);
+  return r;
 }
 
 // Runs the boundary and wild-address cases; returns a description of every
@@ -44,9 +43,10 @@ std::string readerFaults() {
     std::snprintf(line, sizeof line, "%s off=%zu len=%zu got=%zu\n", what, off, len, got);
     faults += line;
   };
-  unsigned char* p = pagesEndingInNoAccess();
-  if (!p) return "mmap/mprotect failed\n";
-  const uintptr_t base = reinterpret_cast<uintptr_t>(p);
+  GuardedRegion pages = pagesEndingInNoAccess();
+  if (!pages.map) return "mmap/mprotect failed\n";
+  const auto* p = reinterpret_cast<const unsigned char*>(pages.start);
+  const uintptr_t base = pages.start;
 
   struct Case {
     size_t off, len, readable;
@@ -82,7 +82,7 @@ std::string readerFaults() {
   const size_t huge = plat::readableExtent(base, SIZE_MAX);
   if (huge != kPage) fail("huge length", 0, SIZE_MAX, huge);
   if (plat::readMemory(base, nullptr, 8) != 0) fail("null destination", 0, 8, 1);
-  munmap(p, 2 * kPage);
+  unmapGuarded(pages);
   return faults;
 }
 
