@@ -20,10 +20,11 @@ namespace capin {
 
 constexpr size_t kHeadBytes = 8;
 
-// Pair selectors below kLargeFirst are the pair index itself; the others
-// pick an index from this table (stray files far beyond a run, and names
-// that are no pair file at all).
+// Pair selectors below kLargeFirst give index selector % kSmallPairs (pages
+// of a few pairs build fast); the others pick an index from this table
+// (stray files far beyond a run, and names that are no pair file at all).
 constexpr uint8_t kLargeFirst = 0xf0;
+constexpr int32_t kSmallPairs = 16;
 constexpr int32_t kLargeIndices[16] = {999,     1000,     9999,      10000,      99999,      100000,
                                        999999,  1000000,  99999999,  100000000,  999999999,  1000000000,
                                        12345,   65535,    2147483647, 4096};
@@ -52,7 +53,7 @@ struct Entry {
 inline uint32_t readU24(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16); }
 
 inline int32_t pairIndex(uint8_t selector) {
-  return selector < kLargeFirst ? selector : kLargeIndices[selector - kLargeFirst];
+  return selector < kLargeFirst ? selector % kSmallPairs : kLargeIndices[selector - kLargeFirst];
 }
 
 // Takes the next entry from [p, end) and advances p; false when no whole
@@ -78,7 +79,7 @@ inline void appendU24(std::string& out, uint32_t v) {
   out += static_cast<char>((v >> 16) & 0xff);
 }
 
-// Appends a regular file entry with pair selector `pair` (< kLargeFirst).
+// Appends a regular file entry for pair index `pair` (< kSmallPairs).
 inline void appendEntry(std::string& out, uint8_t pair, uint32_t kind, uint32_t length, const void* content,
                         uint32_t contentBytes) {
   out += static_cast<char>(pair);

@@ -85,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     onIR(nullData ? nullptr : buf.data(), w, h, ps);
 
-    if (frameCount() != frames0 + 1) fail("the frame counter did not advance by one", w, h, ps);
+    // The counter wraps as an atomic does; compare modulo 2^32.
+    if (static_cast<uint32_t>(frameCount()) != static_cast<uint32_t>(frames0) + 1u) {
+      fail("the frame counter did not advance by one", w, h, ps);
+    }
     int32_t w1 = 0, h1 = 0;
     callbackImageSize(&w1, &h1);
     if (w1 < 0 || h1 < 0 || uint64_t(w1) * uint64_t(h1) * 3 > sizeof g_cb) {

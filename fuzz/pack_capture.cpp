@@ -1,7 +1,8 @@
 // pack_capture: turns a real capture directory (and its saved report) into
-// one fuzz_capture_dir input, for the seed corpus. Every pair file keeps its
-// length; its content is cut to the first MAX_CONTENT bytes, which the
-// fuzzer repeats up to the length.
+// one fuzz_capture_dir input, for the seed corpus. Pairs 0 to 15 are taken
+// (a larger capture is cut there). Every pair file keeps its length; its
+// content is cut to the first MAX_CONTENT bytes, which the fuzzer repeats
+// up to the length.
 //
 //   pack_capture CAPTURE_DIR REPORT_TXT|- MAX_CONTENT OUT
 #include <algorithm>
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string out;
-  for (int32_t pair = 0; pair < capin::kLargeFirst; ++pair) {
+  for (int32_t pair = 0; pair < capin::kSmallPairs; ++pair) {
     for (uint32_t k = 0; k < capfmt::kFileKindCount; ++k) {
       char name[capfmt::kPairNameCap + 16];
       if (!capfmt::pairFileName(name, sizeof name, pair, capfmt::kFileKinds[k].ext)) continue;
