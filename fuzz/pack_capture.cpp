@@ -2,12 +2,15 @@
 // one fuzz_capture_dir input, for the seed corpus. Pairs 0 to 15 are taken
 // (a larger capture is cut there). Every pair file keeps its length; its
 // content is cut to the first MAX_CONTENT bytes, which the fuzzer repeats
-// up to the length.
+// up to the length, except for the kinds named as KEEP_WHOLE (give raw and
+// gray with a report: the report generator checks the report's sample
+// points against them and refuses a report that most pairs disagree with).
 //
-//   pack_capture CAPTURE_DIR REPORT_TXT|- MAX_CONTENT OUT
+//   pack_capture CAPTURE_DIR REPORT_TXT|- MAX_CONTENT OUT [KEEP_WHOLE...]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,8 +39,8 @@ void append(std::string& out, uint8_t pair, uint32_t kind, const std::string& by
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: pack_capture CAPTURE_DIR REPORT_TXT|- MAX_CONTENT OUT\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: pack_capture CAPTURE_DIR REPORT_TXT|- MAX_CONTENT OUT [KEEP_WHOLE...]\n");
     return 2;
   }
   const fs::path dir = argv[1];
@@ -55,7 +58,9 @@ int main(int argc, char** argv) {
       if (!capfmt::pairFileName(name, sizeof name, pair, capfmt::kFileKinds[k].ext)) continue;
       std::string bytes;
       if (!fs::is_regular_file(dir / name) || !readFile(dir / name, bytes)) continue;
-      append(out, static_cast<uint8_t>(pair), k, bytes, maxContent);
+      bool whole = false;
+      for (int a = 5; a < argc; ++a) whole = whole || std::strcmp(argv[a], capfmt::kFileKinds[k].ext) == 0;
+      append(out, static_cast<uint8_t>(pair), k, bytes, whole ? bytes.size() : maxContent);
     }
   }
   if (out.empty()) {
