@@ -64,9 +64,11 @@ for t in "${targets[@]}"; do
     passed=$((passed + 1))
   else
     echo "$t: FAILED"
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error|fuzz_[a-z_]+: )' "$log" | head -n 5
-    grep -oE "Test unit written to [^ ]+" "$log" | sed -E "s|Test unit written to |  input kept: |"
-    echo "  keep it as a regression case: cp INPUT fuzz/regressions/$t/"
+    grep -E '^(==[0-9]+== ?ERROR|SUMMARY|.*runtime error|fuzz_[a-z_]+: )' "$log" | head -n 5
+    for input in $(grep -oE "Test unit written to [^ ]+" "$log" | sed -E "s|Test unit written to ||"); do
+      echo "  input kept: $input"
+      echo "  to keep it as a regression case: mkdir -p fuzz/regressions/$t && cp $input fuzz/regressions/$t/"
+    done
     failed=$((failed + 1))
   fi
 done
