@@ -9,10 +9,10 @@
 # Ends with "fuzz: N passed, M failed": one count per regression test and
 # one per timed target.
 #
-#   tools/fuzz.sh [SECONDS_PER_TARGET [TARGET...]]   (default 50 s, every target)
+#   tools/fuzz.sh [SECONDS_PER_TARGET [TARGET...]]   (default $IRPROBE_FUZZ_SECONDS or 50 s, every target)
 set -uo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-50}
+seconds=${1:-${IRPROBE_FUZZ_SECONDS:-50}}
 [ $# -gt 0 ] && shift
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_delegate fuzz_args fuzz_struct_scan fuzz_run_log fuzz_capture_dir)

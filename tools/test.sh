@@ -47,7 +47,7 @@ for preset in ci asan tsan; do
 done
 # Fuzzing: tools/fuzz.sh ends with "fuzz: N passed, M failed".
 log=$(mktemp)
-tools/fuzz.sh "${IRPROBE_FUZZ_SECONDS:-50}" 2>&1 | tee "$log"
+tools/fuzz.sh 2>&1 | tee "$log"
 line=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
 rm -f "$log"
 if [ -n "$line" ]; then
