@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the Windows cross build (its tests run under wine), the
 # native build with warnings as errors (unit, end-to-end natively and under
-# wine), and the native build again under ASan+UBSan and under TSan.
+# wine), the native build again under ASan+UBSan and under TSan, and the
+# fuzz targets (tools/fuzz.sh: regression inputs, then a bounded run each).
 # Works on a fresh machine: it first installs what is missing (the
 # idempotent tools/setup.sh). Wine runs go through tools/wine-run.sh and
 # its prefix.
@@ -51,5 +52,20 @@ for preset in ci asan tsan; do
     status=1
   fi
 done
+# Fuzzing: tools/fuzz.sh ends with "fuzz: N passed, M failed".
+log=$(mktemp)
+tools/fuzz.sh 2>&1 | tee "$log"
+line=$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
+rm -f "$log"
+if [ -n "$line" ]; then
+  fuzz_passed=$(sed -E 's/^fuzz: ([0-9]+) passed.*/\1/' <<<"$line")
+  fuzz_failed=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")
+  passed=$((passed + fuzz_passed))
+  failed=$((failed + fuzz_failed))
+  [ "$fuzz_failed" -eq 0 ] || status=1
+else
+  failed=$((failed + 1))
+  status=1
+fi
 echo "irprobe: $passed passed, $failed failed"
 exit $status
