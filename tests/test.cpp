@@ -91,7 +91,7 @@ std::string readText(const std::string& path) {
 bool writeFile(const std::string& path, const void* data, size_t len) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  const bool whole = std::fwrite(data, 1, len, f) == len;
+  const bool whole = len == 0 || std::fwrite(data, 1, len, f) == len;  // fwrite of nothing may get a null buffer
   return std::fclose(f) == 0 && whole;
 }
 
