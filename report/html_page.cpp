@@ -5,6 +5,7 @@
 #include "contact_sheet.h"
 #include "html_text.h"
 #include "plots.h"
+#include "relation_output.h"
 
 namespace irreport {
 
@@ -56,7 +57,9 @@ std::string ffcText(const Capture& cap) {
 
 }  // namespace
 
-std::string buildPage(const Capture& cap) {
+std::string buildPage(const Capture& cap) { return buildPage(cap, findRelations(cap)); }
+
+std::string buildPage(const Capture& cap, const std::vector<Relation>& relations) {
   const auto changes = computeChanges(cap);
   std::string out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>irprobe capture " +
                     escapeHtml(cap.dir) + "</title><style>" + kStyle + "</style></head><body>";
@@ -73,6 +76,7 @@ std::string buildPage(const Capture& cap) {
              (n.pair >= 0 ? "pair " + std::to_string(n.pair) + ": " : std::string()) + escapeHtml(n.text) + "</li>";
   if (!notes.empty()) out += "<h2>Notes</h2><ul id=\"notes\">" + notes + "</ul>";
 
+  out += "<h2>Relations</h2>" + relationsHtml(cap, relations);
   out += "<h2>What changed from one pair to the next</h2>";
   out += "<p class=\"legend-bar\">Each cell compares a pair's file with the previous pair's: colour and text give the "
          "share of bytes that differ (hover for the count and the first differing offset). "

@@ -1,0 +1,516 @@
+// The relation tests on typed arrays: equal/offset, affine, look-up,
+// palette, histogram, statistics and the temporal kinds' per-step checks.
+#include "relation_kinds.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace irreport::rel {
+
+namespace {
+
+// Elements agreeing with their key's majority must reach this many of n.
+size_t neededAgreement(size_t n) { return (n * 999 + 999) / 1000; }
+
+double residualAllowance(double range) { return std::max(kResidualCounts, kResidualShare * range); }
+
+template <typename T>
+int64_t loadAs(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return static_cast<int64_t>(v);
+}
+
+}  // namespace
+
+// ---- Typed arrays ------------------------------------------------------------
+
+bool decodeValues(const uint8_t* bytes, size_t size, capfmt::Elem elem, Values& out) {
+  using capfmt::Elem;
+  if (elem == Elem::F32 || elem == Elem::F64) return false;
+  const size_t w = capfmt::elemBytes(elem);
+  if (size == 0 || size % w != 0) return false;
+  const size_t n = size / w;
+  out.v.resize(n);
+  out.bits = static_cast<int>(w * 8);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* p = bytes + i * w;
+    switch (elem) {
+      case Elem::U8: out.v[i] = p[0]; break;
+      case Elem::U16: out.v[i] = loadAs<uint16_t>(p); break;
+      case Elem::S16: out.v[i] = loadAs<int16_t>(p); break;
+      case Elem::U32: out.v[i] = loadAs<uint32_t>(p); break;
+      default: out.v[i] = loadAs<int32_t>(p); break;
+    }
+  }
+  const auto [mn, mx] = std::minmax_element(out.v.begin(), out.v.end());
+  out.min = *mn;
+  out.max = *mx;
+  return true;
+}
+
+std::vector<uint32_t> displayToSensor(int dispW, int dispH, int sensW, int sensH) {
+  std::vector<uint32_t> map;
+  if (dispW <= 0 || dispH <= 0 || sensW <= 0 || sensH <= 0) return map;
+  map.resize(static_cast<size_t>(dispW) * static_cast<size_t>(dispH));
+  for (int y = 0; y < dispH; ++y) {
+    const int sy = std::min(y / 2, sensH - 1);
+    for (int x = 0; x < dispW; ++x)
+      map[static_cast<size_t>(y) * dispW + x] = static_cast<uint32_t>(sy * sensW + std::min(x / 2, sensW - 1));
+  }
+  return map;
+}
+
+bool Pairing::valid() const {
+  if (!target || !source || target->v.empty() || source->v.empty()) return false;
+  if (map && !map->empty()) return map->size() == target->v.size();
+  return target->v.size() == source->v.size();
+}
+
+// ---- equal / offset --------------------------------------------------------
+
+OffsetFit testOffset(const Pairing& p) {
+  OffsetFit f;
+  if (!p.valid()) return f;
+  const Values& t = *p.target;
+  const Values& s = *p.source;
+  if (t.constant() != s.constant()) return f;
+  f.out.testable = true;
+  f.out.trivial = t.constant();
+  const uint64_t mask = t.bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << t.bits) - 1;
+  const uint64_t c0 = static_cast<uint64_t>(t.v[0] - s.v[p.sourceOf(0)]) & mask;
+  const int64_t half = t.bits >= 64 ? 0 : int64_t{1} << (t.bits - 1);
+  const int64_t c = t.bits < 64 && static_cast<int64_t>(c0) >= half ? static_cast<int64_t>(c0) - 2 * half
+                                                                      : static_cast<int64_t>(c0);
+  bool wrapped = false;
+  for (size_t i = 0; i < t.v.size(); ++i) {
+    const int64_t d = t.v[i] - s.v[p.sourceOf(i)];
+    if ((static_cast<uint64_t>(d) & mask) != c0) return f;
+    wrapped |= d != c;
+  }
+  f.out.holds = true;
+  f.c = c;
+  f.wrapped = wrapped;
+  f.equal = c == 0 && !wrapped;
+  return f;
+}
+
+// ---- affine ----------------------------------------------------------------
+
+AffineFit testAffine(const Pairing& p) {
+  AffineFit f;
+  if (!p.valid() || p.target->constant() || p.source->constant()) return f;
+  f.out.testable = true;
+  const Values& t = *p.target;
+  const Values& s = *p.source;
+  const size_t n = t.v.size();
+  double mx = 0, my = 0;
+  for (size_t i = 0; i < n; ++i) {
+    mx += static_cast<double>(s.v[p.sourceOf(i)]);
+    my += static_cast<double>(t.v[i]);
+  }
+  mx /= static_cast<double>(n);
+  my /= static_cast<double>(n);
+  double sxx = 0, syy = 0, sxy = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = static_cast<double>(s.v[p.sourceOf(i)]) - mx;
+    const double y = static_cast<double>(t.v[i]) - my;
+    sxx += x * x;
+    syy += y * y;
+    sxy += x * y;
+  }
+  if (sxx <= 0 || syy <= 0) return f;
+  f.a = sxy / sxx;
+  f.b = my - f.a * mx;
+  f.r2 = sxy * sxy / (sxx * syy);
+  if (f.r2 < kAffineMinR2) return f;
+  double worst = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double r = static_cast<double>(t.v[i]) - (f.a * static_cast<double>(s.v[p.sourceOf(i)]) + f.b);
+    worst = std::max(worst, std::fabs(r));
+  }
+  f.maxResidual = worst;
+  f.out.holds = worst <= residualAllowance(t.range());
+  return f;
+}
+
+// ---- lut ---------------------------------------------------------------------
+
+void LutScratch::prepare(size_t size) {
+  if (stamp.size() < size) {
+    stamp.assign(size, 0);
+    cand.resize(size);
+    votes.resize(size);
+    now = 0;
+  }
+  if (++now == 0) {  // the stamp wrapped: forget every entry once
+    std::fill(stamp.begin(), stamp.end(), 0u);
+    now = 1;
+  }
+  keys.clear();
+}
+
+std::vector<int64_t> distinctValues(const Values& v) {
+  std::vector<int64_t> out;
+  if (v.v.empty()) return out;
+  const uint64_t range = static_cast<uint64_t>(v.max - v.min) + 1;
+  if (range <= (uint64_t{1} << 24)) {
+    std::vector<uint64_t> seen((range + 63) / 64, 0);
+    for (int64_t x : v.v) {
+      const uint64_t k = static_cast<uint64_t>(x - v.min);
+      seen[k >> 6] |= uint64_t{1} << (k & 63);
+    }
+    for (size_t w = 0; w < seen.size(); ++w)
+      for (uint64_t bits = seen[w]; bits; bits &= bits - 1)
+        out.push_back(v.min + static_cast<int64_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
+    return out;
+  }
+  out = v.v;
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+namespace {
+
+size_t distinctAtShift(const std::vector<int64_t>& sorted, int shift) {
+  size_t count = 0;
+  bool first = true;
+  int64_t last = 0;
+  for (int64_t x : sorted) {
+    const int64_t k = x >> shift;
+    if (first || k != last) ++count;
+    first = false;
+    last = k;
+  }
+  return count;
+}
+
+}  // namespace
+
+LutFit testLut(const Pairing& p, const std::vector<int64_t>& sourceDistinct, size_t sourceCount, LutScratch& s) {
+  LutFit f;
+  if (!p.valid() || p.target->constant() || p.source->constant()) return f;
+  const Values& t = *p.target;
+  const Values& src = *p.source;
+  const size_t n = t.v.size();
+  const size_t need = neededAgreement(n);
+  for (int shift = 0; shift <= kMaxShift; ++shift) {
+    if (distinctAtShift(sourceDistinct, shift) * 2 > sourceCount) continue;
+    const int64_t keyLo = src.min >> shift;
+    const uint64_t keyRange = static_cast<uint64_t>((src.max >> shift) - keyLo) + 1;
+    if (keyRange > kMaxKeys) continue;
+    f.out.testable = true;
+    s.prepare(static_cast<size_t>(keyRange));
+    // Majority vote per key; every decrement pairs off at least one element
+    // that disagrees with the key's majority, so too many of them end the test.
+    size_t decrements = 0;
+    bool failed = false;
+    for (size_t i = 0; i < n; ++i) {
+      const size_t k = static_cast<size_t>((src.v[p.sourceOf(i)] >> shift) - keyLo);
+      const int64_t y = t.v[i];
+      if (s.stamp[k] != s.now) {
+        s.stamp[k] = s.now;
+        s.cand[k] = y;
+        s.votes[k] = 1;
+        s.keys.push_back(static_cast<int64_t>(k));
+      } else if (s.votes[k] == 0) {
+        s.cand[k] = y;
+        s.votes[k] = 1;
+      } else if (s.cand[k] == y) {
+        ++s.votes[k];
+      } else {
+        --s.votes[k];
+        if (++decrements > n - need) {
+          failed = true;
+          break;
+        }
+      }
+    }
+    if (failed) continue;
+    size_t agree = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const size_t k = static_cast<size_t>((src.v[p.sourceOf(i)] >> shift) - keyLo);
+      agree += t.v[i] == s.cand[k] ? 1 : 0;
+    }
+    if (agree < need) continue;
+    f.out.holds = true;
+    f.shift = shift;
+    f.consistency = static_cast<double>(agree) / static_cast<double>(n);
+    f.table.reserve(s.keys.size());
+    for (int64_t k : s.keys) f.table.emplace_back(k + keyLo, s.cand[static_cast<size_t>(k)]);
+    std::sort(f.table.begin(), f.table.end());
+    return f;
+  }
+  return f;
+}
+
+LutAgreement compareWithLut(const LutFit& fit, const std::vector<uint8_t>& lut, bool haveWindow, int64_t lo,
+                            int64_t hi) {
+  LutAgreement best{"direct", 0, fit.table.size()};
+  if (lut.size() != 1024 || fit.shift < 0) return best;
+  size_t direct = 0, window = 0;
+  for (const auto& [key, value] : fit.table) {
+    if (key >= 0 && key < 1024 && lut[static_cast<size_t>(key)] == value) ++direct;
+    if (haveWindow && hi > lo) {
+      const int64_t v = std::clamp(key << fit.shift, lo, hi);
+      const int64_t idx = (v - lo) * 1023 / (hi - lo);
+      if (lut[static_cast<size_t>(idx)] == value) ++window;
+    }
+  }
+  best.matching = direct;
+  if (window > direct) {
+    best.index = "window";
+    best.matching = window;
+  }
+  return best;
+}
+
+// ---- palette -----------------------------------------------------------------
+
+PaletteFit testPalette(const uint8_t* rgb, size_t rgbBytes, const Values& gray, const std::vector<uint8_t>& pal) {
+  PaletteFit f;
+  const size_t n = gray.v.size();
+  if (n == 0 || rgbBytes != n * 3 || gray.min < 0 || gray.max > 255 || gray.constant()) return f;
+  f.out.testable = true;
+  std::array<uint32_t, 256> cand{}, votes{};
+  std::array<bool, 256> seen{};
+  const size_t need = neededAgreement(n);
+  size_t decrements = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto g = static_cast<size_t>(gray.v[i]);
+    const uint32_t c = uint32_t{rgb[3 * i]} | uint32_t{rgb[3 * i + 1]} << 8 | uint32_t{rgb[3 * i + 2]} << 16;
+    if (!seen[g] || votes[g] == 0) {
+      seen[g] = true;
+      cand[g] = c;
+      votes[g] = 1;
+    } else if (cand[g] == c) {
+      ++votes[g];
+    } else {
+      --votes[g];
+      if (++decrements > n - need) return f;
+    }
+  }
+  size_t agree = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t c = uint32_t{rgb[3 * i]} | uint32_t{rgb[3 * i + 1]} << 8 | uint32_t{rgb[3 * i + 2]} << 16;
+    agree += cand[static_cast<size_t>(gray.v[i])] == c ? 1 : 0;
+  }
+  if (agree < need) return f;
+  f.out.holds = true;
+  f.consistency = static_cast<double>(agree) / static_cast<double>(n);
+  for (size_t g = 0; g < 256; ++g) f.entries += seen[g] ? 1 : 0;
+  if (pal.size() != 1024) return f;
+  static const int kOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  for (const auto& order : kOrders) {
+    size_t match = 0;
+    for (size_t g = 0; g < 256; ++g) {
+      if (!seen[g]) continue;
+      bool all = true;
+      for (int k = 0; k < 3; ++k)
+        all &= ((cand[g] >> (8 * k)) & 0xff) == pal[4 * g + static_cast<size_t>(order[k])];
+      match += all ? 1 : 0;
+    }
+    if (match > f.matching || f.order.empty()) {
+      f.matching = match;
+      f.order.clear();
+      for (int k = 0; k < 3; ++k) f.order += "BGR"[order[k]];
+    }
+  }
+  return f;
+}
+
+// ---- histogram ---------------------------------------------------------------
+
+HistogramFit testHistogram(const Values& table, const Values& source) {
+  HistogramFit f;
+  if (table.v.empty() || source.v.empty() || source.constant() || table.constant()) return f;
+  f.out.testable = true;
+  const double n = static_cast<double>(source.v.size());
+  int64_t sum = 0;
+  for (int64_t c : table.v) sum += c;
+  const double allowed = 2.0 * kHistogramMaxMoved * n;  // the L1 distance of a share moved
+  if (std::fabs(static_cast<double>(sum) - n) > allowed) return f;
+  std::vector<uint32_t> fine;
+  for (int originMin = 0; originMin < 2; ++originMin) {
+    const int64_t origin = originMin ? source.min : 0;
+    if (source.min < origin) continue;
+    const uint64_t range = static_cast<uint64_t>(source.max - origin) + 1;
+    if (range > kMaxKeys) continue;
+    fine.assign(static_cast<size_t>(range), 0);
+    for (int64_t x : source.v) ++fine[static_cast<size_t>(x - origin)];
+    for (int shift = 0; shift <= kMaxShift; ++shift) {
+      const uint64_t bins = ((range - 1) >> shift) + 1;
+      if (bins > table.v.size()) continue;
+      double l1 = 0;
+      for (size_t b = 0; b < table.v.size() && l1 <= allowed; ++b) {
+        int64_t count = 0;
+        const size_t from = b << shift;
+        const size_t to = std::min(static_cast<size_t>(range), (b + 1) << shift);
+        for (size_t k = from; k < to; ++k) count += fine[k];
+        l1 += std::fabs(static_cast<double>(table.v[b] - count));
+      }
+      if (l1 <= allowed) {
+        f.out.holds = true;
+        f.shift = shift;
+        f.originMin = originMin != 0;
+        f.moved = l1 / (2.0 * n);
+        return f;
+      }
+    }
+  }
+  return f;
+}
+
+// ---- statistics ----------------------------------------------------------------
+
+const char* const kStatNames[kStatCount] = {"min", "max", "mean", "mean", "sum", "p1",  "p5",     "p10",
+                                            "p25", "p50", "p75",  "p90",  "p95", "p99", "nonzero"};
+
+Stats computeStats(const Values& v) {
+  Stats s;
+  const size_t n = v.v.size();
+  if (n == 0) return s;
+  s.valid = true;
+  int64_t sum = 0;
+  size_t nonzero = 0;
+  for (int64_t x : v.v) {
+    sum += x;
+    nonzero += x != 0 ? 1 : 0;
+  }
+  const auto count = static_cast<int64_t>(n);
+  int64_t floorMean = sum / count;
+  if (sum % count != 0 && sum < 0) --floorMean;
+  s.value[0] = v.min;
+  s.value[1] = v.max;
+  s.value[2] = floorMean;
+  s.value[3] = static_cast<int64_t>(std::llround(static_cast<double>(sum) / static_cast<double>(n)));
+  s.value[4] = static_cast<int64_t>(static_cast<uint32_t>(static_cast<uint64_t>(sum)));
+  static const int kPercent[9] = {1, 5, 10, 25, 50, 75, 90, 95, 99};
+  std::vector<int64_t> copy = v.v;
+  auto from = copy.begin();
+  for (int k = 0; k < 9; ++k) {
+    // Nearest rank: the ceil(p * n / 100)-th smallest element.
+    const size_t rank = (static_cast<size_t>(kPercent[k]) * n + 99) / 100;
+    const auto at = copy.begin() + static_cast<std::ptrdiff_t>(rank == 0 ? 0 : rank - 1);
+    std::nth_element(from, at, copy.end());
+    s.value[5 + static_cast<size_t>(k)] = *at;
+    from = at;
+  }
+  s.value[14] = static_cast<int64_t>(nonzero);
+  return s;
+}
+
+int matchStatistic(const Stats& s, int64_t field, uint64_t& mask) {
+  mask = 0;
+  if (!s.valid) return -1;
+  int first = -1;
+  for (size_t k = 0; k < kStatCount; ++k) {
+    const bool same = k == 4 ? static_cast<uint32_t>(field) == static_cast<uint32_t>(s.value[k]) && field >= 0 &&
+                                   field <= 0xffffffffll
+                             : s.value[k] == field;
+    if (!same) continue;
+    mask |= uint64_t{1} << k;
+    if (first < 0) first = static_cast<int>(k);
+  }
+  // The two means are one statistic: report either as the first.
+  if (mask & (uint64_t{1} << 3)) mask |= uint64_t{1} << 2;
+  return first == 3 ? 2 : first;
+}
+
+// ---- temporal ----------------------------------------------------------------
+
+bool sameValues(const Values& a, const Values& b) { return a.v == b.v; }
+
+Outcome testDifferenceFixed(const Values& t0, const Values& s0, const Values& t1, const Values& s1) {
+  Outcome o;
+  const size_t n = t1.v.size();
+  if (n == 0 || t0.v.size() != n || s0.v.size() != n || s1.v.size() != n) return o;
+  if (t1.constant() || s1.constant() || sameValues(s0, s1)) return o;
+  o.testable = true;
+  for (size_t i = 0; i < n; ++i)
+    if (t1.v[i] - s1.v[i] != t0.v[i] - s0.v[i]) return o;
+  o.holds = true;
+  return o;
+}
+
+void addRecursive(RecursiveSums& sums, const Values& t0, const Values& s1, const Values& t1) {
+  const size_t n = t1.v.size();
+  if (!sums.centred) {
+    double ax = 0, ay = 0, az = 0;
+    for (size_t i = 0; i < n; ++i) {
+      ax += static_cast<double>(t0.v[i]);
+      ay += static_cast<double>(s1.v[i]);
+      az += static_cast<double>(t1.v[i]);
+    }
+    sums.cx = ax / static_cast<double>(n);
+    sums.cy = ay / static_cast<double>(n);
+    sums.cz = az / static_cast<double>(n);
+    sums.centred = true;
+  }
+  auto& m = sums.m;
+  for (size_t i = 0; i < n; ++i) {
+    const double x = static_cast<double>(t0.v[i]) - sums.cx;
+    const double y = static_cast<double>(s1.v[i]) - sums.cy;
+    const double z = static_cast<double>(t1.v[i]) - sums.cz;
+    m[0] += x;
+    m[1] += y;
+    m[2] += z;
+    m[3] += x * x;
+    m[4] += x * y;
+    m[5] += x * z;
+    m[6] += y * y;
+    m[7] += y * z;
+    m[8] += z * z;
+  }
+  sums.n += static_cast<double>(n);
+}
+
+RecursiveFit solveRecursive(const RecursiveSums& s) {
+  RecursiveFit f;
+  if (s.n < 3) return f;
+  const auto& m = s.m;
+  const double n = s.n;
+  const double cxx = m[3] - m[0] * m[0] / n, cxy = m[4] - m[0] * m[1] / n, cxz = m[5] - m[0] * m[2] / n;
+  const double cyy = m[6] - m[1] * m[1] / n, cyz = m[7] - m[1] * m[2] / n;
+  const double det = cxx * cyy - cxy * cxy;
+  if (!(cxx > 0) || !(cyy > 0) || det <= 1e-9 * cxx * cyy) return f;
+  f.alpha = (cxz * cyy - cyz * cxy) / det;
+  f.beta = (cyz * cxx - cxz * cxy) / det;
+  const double mx = s.cx + m[0] / n, my = s.cy + m[1] / n, mz = s.cz + m[2] / n;
+  f.c = mz - f.alpha * mx - f.beta * my;
+  f.valid = std::fabs(f.alpha) >= kMinCoefficient && std::fabs(f.beta) >= kMinCoefficient;
+  return f;
+}
+
+Outcome checkRecursive(const RecursiveFit& fit, const Values& t0, const Values& s1, const Values& t1,
+                       double& maxResidual) {
+  Outcome o;
+  maxResidual = 0;
+  const size_t n = t1.v.size();
+  if (!fit.valid || n == 0 || t0.v.size() != n || s1.v.size() != n) return o;
+  o.testable = true;
+  int64_t dLo = 0, dHi = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double r = static_cast<double>(t1.v[i]) -
+                     (fit.alpha * static_cast<double>(t0.v[i]) + fit.beta * static_cast<double>(s1.v[i]) + fit.c);
+    maxResidual = std::max(maxResidual, std::fabs(r));
+    const int64_t d = t1.v[i] - t0.v[i];
+    dLo = i ? std::min(dLo, d) : d;
+    dHi = i ? std::max(dHi, d) : d;
+  }
+  o.holds = maxResidual <= residualAllowance(static_cast<double>(dHi - dLo));
+  return o;
+}
+
+bool closeValues(const Values& target, const Values& source, double& maxDiff) {
+  maxDiff = 0;
+  if (target.v.empty() || target.v.size() != source.v.size()) return false;
+  for (size_t i = 0; i < target.v.size(); ++i)
+    maxDiff = std::max(maxDiff, std::fabs(static_cast<double>(target.v[i] - source.v[i])));
+  return maxDiff <= residualAllowance(target.range());
+}
+
+}  // namespace irreport::rel
