@@ -49,7 +49,7 @@ std::string inPairs(const Relation& r) {
 std::string relationSentence(const Relation& r) {
   const std::string& t = r.target;
   const std::string& s = r.source;
-  std::string out;
+  std::string out, tail;  // tail: what follows the pair count
   if (r.kind == "equal") {
     out = t + " = " + s;
   } else if (r.kind == "offset") {
@@ -61,19 +61,20 @@ std::string relationSentence(const Relation& r) {
           ", largest residual " + param(r, "max_residual") + ")";
   } else if (r.kind == "lut") {
     out = t + " = T[" + s + " >> " + param(r, "shift") + "] for " + percent(relationParam(r, "consistency")) +
-          " of elements";
+          " of pixels";
     if (!param(r, "entries").empty())
-      out += "; T matches `lut` " + std::string(param(r, "index") == "window" ? "through the win.lo..win.hi window " : "") +
+      tail = "; T matches `lut` " + std::string(param(r, "index") == "window" ? "through the win.lo..win.hi window " : "") +
              "at " + param(r, "agreement") + " of " + param(r, "entries") + " entries";
   } else if (r.kind == "palette") {
     out = t + " = P[" + s + "] (byte order " + param(r, "order") + ") for " + percent(relationParam(r, "consistency")) +
-          " of pixels; P matches `pal` at " + param(r, "agreement") + " of " + param(r, "entries") + " entries";
+          " of pixels";
+    tail = "; P matches `pal` at " + param(r, "agreement") + " of " + param(r, "entries") + " entries";
   } else if (r.kind == "histogram") {
     const std::string origin = param(r, "origin") == "min" ? "(" + s + " \u2212 min)" : s;
     out = t + " = histogram of " + origin + " >> " + param(r, "shift") + " of the " +
           (param(r, "lag") == "1" ? "previous" : "same") + " pair" +
-          (std::strtod(param(r, "moved").c_str(), nullptr) == 0 ? ", exactly"
-                                                                : ", " + percent(relationParam(r, "moved")) + " of elements moved");
+          (std::strtod(param(r, "moved").c_str(), nullptr) == 0 ? ", exactly,"
+                                                                : ", with " + percent(relationParam(r, "moved")) + " of elements in other bins,");
   } else if (r.kind == "scalar-statistic") {
     out = t + " = " + param(r, "statistic") + "(" + s + ")";
   } else if (r.kind == "difference-fixed") {
@@ -87,12 +88,12 @@ std::string relationSentence(const Relation& r) {
           param(r, "max_diff") + ")";
   } else if (r.kind == "counter") {
     const std::string reset = param(r, "reset");
-    out = t + " advances by " + param(r, "rate") + " per " + param(r, "per") +
-          (reset == "true" ? ", starting again at each FFC switch" : reset == "false" ? ", through the FFC switches" : "");
+    out = t + " advances by " + param(r, "rate") + " per " + param(r, "per");
+    tail = std::string(reset == "true" ? ", starting again at each FFC switch" : reset == "false" ? ", through the FFC switches" : "");
   } else {
     out = r.kind + " " + t + " " + s;
   }
-  return out + inPairs(r);
+  return out + inPairs(r) + tail;
 }
 
 std::string relationLine(const Relation& r) {
