@@ -263,11 +263,6 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
       const Values& b = *d.arrays[from];
       const Pairing q{&a, &b, mm};
       const int toId = arrayId(f, to), fromId = arrayId(f, from);
-      if (exact) {
-        const Outcome o{!a.constant(), !a.constant(), false};
-        record(f.tallies[{kLut, toId, fromId}], o, pair, {0.0, 1.0, -1.0, -1.0});
-        return;
-      }
       const LutFit lf = testLut(q, distinctOf(d, from), mm ? sensorCount : b.v.size(), f.scratch);
       std::array<double, 4> nums{static_cast<double>(lf.shift), lf.consistency, -1.0, -1.0};
       std::string index;
