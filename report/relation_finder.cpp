@@ -132,11 +132,11 @@ struct PairData {
   std::vector<std::optional<Values>> arrays;           // per catalogue array (not colour)
   std::vector<const std::vector<uint8_t>*> colour;     // per catalogue array (colour only)
   std::vector<std::optional<int64_t>> fields;          // per catalogue field
-  std::vector<std::optional<std::vector<int64_t>>> distinct;
+  std::vector<std::optional<DistinctCounts>> distinct;
   std::vector<std::optional<Stats>> stats;
 };
 
-PairData loadPair(const Capture& cap, const Catalogue& cat, size_t index) {
+PairData loadPair(const Capture& cap, const Catalogue& cat, size_t index, bool sensorOnly = false) {
   PairData d;
   d.index = static_cast<int>(index);
   d.loaded = true;
@@ -145,6 +145,7 @@ PairData loadPair(const Capture& cap, const Catalogue& cat, size_t index) {
   d.distinct.resize(cat.arrays.size());
   d.stats.resize(cat.arrays.size());
   for (size_t a = 0; a < cat.arrays.size(); ++a) {
+    if (sensorOnly && cat.arrays[a].role != Role::Sensor) continue;
     const std::vector<uint8_t>* bytes = usableFile(cap, index, *cat.arrays[a].kind);
     if (!bytes) continue;
     if (cat.arrays[a].role == Role::Colour) {
@@ -158,8 +159,8 @@ PairData loadPair(const Capture& cap, const Catalogue& cat, size_t index) {
   return d;
 }
 
-const std::vector<int64_t>& distinctOf(PairData& d, size_t a) {
-  if (!d.distinct[a]) d.distinct[a] = distinctValues(*d.arrays[a]);
+const DistinctCounts& distinctOf(PairData& d, size_t a) {
+  if (!d.distinct[a]) d.distinct[a] = distinctPerShift(*d.arrays[a]);
   return *d.distinct[a];
 }
 
@@ -333,7 +334,8 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
       const HistogramFit h = testHistogram(*d.arrays[t], *d.arrays[s]);
       record(f.tallies[{kHistogram, arrayId(f, t), arrayId(f, s)}], h.out, pair,
              {static_cast<double>(h.shift), h.originMin ? 1.0 : 0.0, h.moved, 0});
-      if (prev && prev->arrays[s] && f.phase[static_cast<size_t>(prev->index)] == f.phase[static_cast<size_t>(pair)]) {
+      if (!h.out.holds && prev && prev->arrays[s] &&
+          f.phase[static_cast<size_t>(prev->index)] == f.phase[static_cast<size_t>(pair)]) {
         const HistogramFit h1 = testHistogram(*d.arrays[t], *prev->arrays[s]);
         record(f.tallies[{kHistogramLag1, arrayId(f, t), arrayId(f, s)}], h1.out, pair,
                {static_cast<double>(h1.shift), h1.originMin ? 1.0 : 0.0, h1.moved, 0});
@@ -397,7 +399,14 @@ void temporalKinds(Finder& f) {
 
   PairData prev;
   for (size_t i = 0; i < n; ++i) {
-    PairData cur = loadPair(f.cap, cat, i);
+    PairData cur = loadPair(f.cap, cat, i, true);
+    // Which arrays moved since the previous pair (same length, other values).
+    std::vector<char> moved(cat.arrays.size(), 0), comparable(cat.arrays.size(), 0);
+    for (size_t a = 0; i > 0 && a < cat.arrays.size(); ++a)
+      if (cur.arrays[a] && prev.arrays[a] && prev.arrays[a]->v.size() == cur.arrays[a]->v.size()) {
+        comparable[a] = 1;
+        moved[a] = !sameValues(*prev.arrays[a], *cur.arrays[a]);
+      }
     const bool samePhase = i > 0 && f.phase[i] == f.phase[i - 1];
     const bool switchHere = i > 0 && !samePhase;
     if (switchHere || i == 0) closePhase();
@@ -418,13 +427,13 @@ void temporalKinds(Finder& f) {
     for (size_t t = 0; t < cat.arrays.size(); ++t) {
       if (cat.arrays[t].role != Role::Sensor || !cur.arrays[t]) continue;
       const Values& t1 = *cur.arrays[t];
-      const bool tPrev = i > 0 && prev.arrays[t] && prev.arrays[t]->v.size() == t1.v.size();
+      const bool tPrev = comparable[t];
       for (size_t s = 0; s < cat.arrays.size(); ++s) {
         if (s == t || cat.arrays[s].role != Role::Sensor || !cur.arrays[s]) continue;
         const Values& s1 = *cur.arrays[s];
         if (s1.v.size() != t1.v.size()) continue;
-        const bool sPrev = i > 0 && prev.arrays[s] && prev.arrays[s]->v.size() == s1.v.size();
-        if (switchHere && tPrev && !sameValues(*prev.arrays[t], t1)) {
+        const bool sPrev = comparable[s];
+        if (switchHere && tPrev && moved[t]) {
           // A buffer that moves at the switch: does it take the source's value?
           PhaseCapture pc;
           pc.first = static_cast<int>(i);
@@ -436,22 +445,18 @@ void temporalKinds(Finder& f) {
           const auto it = captures.find({t, s});
           if (it != captures.end()) {
             ++it->second.pairs;
-            it->second.frozen &= tPrev && sameValues(*prev.arrays[t], t1);
-            it->second.sourceChanged |= sPrev && !sameValues(*prev.arrays[s], s1);
+            it->second.frozen &= tPrev && !moved[t];
+            it->second.sourceChanged |= sPrev && moved[s];
           }
         }
         if (!samePhase || !tPrev || !sPrev) continue;
         const Values& t0 = *prev.arrays[t];
         const Values& s0 = *prev.arrays[s];
-        if (t < s || orient(cat, t, s).first == t) {
-          const auto [ot, os] = orient(cat, t, s);
-          if (ot == t) {
-            const Outcome o = testDifferenceFixed(t0, s0, t1, s1);
-            record(f.tallies[{kDiffFixed, arrayId(f, ot), arrayId(f, os)}], o, static_cast<int>(i));
-          }
+        if (orient(cat, t, s).first == t && moved[s]) {
+          const Outcome o = testDifferenceFixed(t0, s0, t1, s1);
+          record(f.tallies[{kDiffFixed, arrayId(f, t), arrayId(f, s)}], o, static_cast<int>(i));
         }
-        if (!sameValues(t0, t1) && !sameValues(s0, s1) && !s1.constant() && !t1.constant())
-          addRecursive(sums[{t, s}], t0, s1, t1);
+        if (moved[t] && moved[s] && !s1.constant() && !t1.constant()) addRecursive(sums[{t, s}], t0, s1, t1);
       }
     }
     prev = std::move(cur);
@@ -467,7 +472,7 @@ void temporalKinds(Finder& f) {
   if (!fits.empty()) {
     PairData last;
     for (size_t i = 0; i < n; ++i) {
-      PairData cur = loadPair(f.cap, cat, i);
+      PairData cur = loadPair(f.cap, cat, i, true);
       if (i > 0 && f.phase[i] == f.phase[i - 1]) {
         for (const auto& [ts, fit] : fits) {
           const auto& [t, s] = ts;

@@ -27,6 +27,15 @@ int64_t loadAs(const uint8_t* p) {
 
 // ---- Typed arrays ------------------------------------------------------------
 
+namespace {
+
+template <typename T>
+void decodeAs(const uint8_t* bytes, size_t n, std::vector<int64_t>& out) {
+  for (size_t i = 0; i < n; ++i) out[i] = loadAs<T>(bytes + i * sizeof(T));
+}
+
+}  // namespace
+
 bool decodeValues(const uint8_t* bytes, size_t size, capfmt::Elem elem, Values& out) {
   using capfmt::Elem;
   if (elem == Elem::F32 || elem == Elem::F64) return false;
@@ -35,19 +44,20 @@ bool decodeValues(const uint8_t* bytes, size_t size, capfmt::Elem elem, Values& 
   const size_t n = size / w;
   out.v.resize(n);
   out.bits = static_cast<int>(w * 8);
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* p = bytes + i * w;
-    switch (elem) {
-      case Elem::U8: out.v[i] = p[0]; break;
-      case Elem::U16: out.v[i] = loadAs<uint16_t>(p); break;
-      case Elem::S16: out.v[i] = loadAs<int16_t>(p); break;
-      case Elem::U32: out.v[i] = loadAs<uint32_t>(p); break;
-      default: out.v[i] = loadAs<int32_t>(p); break;
-    }
+  switch (elem) {
+    case Elem::U8: decodeAs<uint8_t>(bytes, n, out.v); break;
+    case Elem::U16: decodeAs<uint16_t>(bytes, n, out.v); break;
+    case Elem::S16: decodeAs<int16_t>(bytes, n, out.v); break;
+    case Elem::U32: decodeAs<uint32_t>(bytes, n, out.v); break;
+    default: decodeAs<int32_t>(bytes, n, out.v); break;
   }
-  const auto [mn, mx] = std::minmax_element(out.v.begin(), out.v.end());
-  out.min = *mn;
-  out.max = *mx;
+  int64_t lo = out.v[0], hi = out.v[0];
+  for (int64_t x : out.v) {
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  }
+  out.min = lo;
+  out.max = hi;
   return true;
 }
 
@@ -99,40 +109,54 @@ OffsetFit testOffset(const Pairing& p) {
 
 // ---- affine ----------------------------------------------------------------
 
+namespace {
+
+// Calls body(i, j) for every target element i and its source element j.
+template <typename Body>
+void forPairs(const Pairing& p, Body body) {
+  const size_t n = p.target->v.size();
+  if (p.map && !p.map->empty()) {
+    const uint32_t* m = p.map->data();
+    for (size_t i = 0; i < n; ++i) body(i, static_cast<size_t>(m[i]));
+  } else {
+    for (size_t i = 0; i < n; ++i) body(i, i);
+  }
+}
+
+}  // namespace
+
 AffineFit testAffine(const Pairing& p) {
   AffineFit f;
   if (!p.valid() || p.target->constant() || p.source->constant()) return f;
   f.out.testable = true;
-  const Values& t = *p.target;
-  const Values& s = *p.source;
-  const size_t n = t.v.size();
-  double mx = 0, my = 0;
-  for (size_t i = 0; i < n; ++i) {
-    mx += static_cast<double>(s.v[p.sourceOf(i)]);
-    my += static_cast<double>(t.v[i]);
-  }
-  mx /= static_cast<double>(n);
-  my /= static_cast<double>(n);
-  double sxx = 0, syy = 0, sxy = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const double x = static_cast<double>(s.v[p.sourceOf(i)]) - mx;
-    const double y = static_cast<double>(t.v[i]) - my;
+  const int64_t* t = p.target->v.data();
+  const int64_t* s = p.source->v.data();
+  const double n = static_cast<double>(p.target->v.size());
+  // Sums of the values less the first pair's: one pass, and no cancellation
+  // worth speaking of (the shift is within the range of the data).
+  const double kx = static_cast<double>(s[p.sourceOf(0)]), ky = static_cast<double>(t[0]);
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  forPairs(p, [&](size_t i, size_t j) {
+    const double x = static_cast<double>(s[j]) - kx, y = static_cast<double>(t[i]) - ky;
+    sx += x;
+    sy += y;
     sxx += x * x;
     syy += y * y;
     sxy += x * y;
-  }
-  if (sxx <= 0 || syy <= 0) return f;
-  f.a = sxy / sxx;
-  f.b = my - f.a * mx;
-  f.r2 = sxy * sxy / (sxx * syy);
+  });
+  const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n, cxy = sxy - sx * sy / n;
+  if (!(vx > 0) || !(vy > 0)) return f;
+  f.a = cxy / vx;
+  f.b = (ky + sy / n) - f.a * (kx + sx / n);
+  f.r2 = std::min(1.0, cxy * cxy / (vx * vy));
   if (f.r2 < kAffineMinR2) return f;
+  const double allowed = residualAllowance(p.target->range());
   double worst = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const double r = static_cast<double>(t.v[i]) - (f.a * static_cast<double>(s.v[p.sourceOf(i)]) + f.b);
-    worst = std::max(worst, std::fabs(r));
-  }
+  forPairs(p, [&](size_t i, size_t j) {
+    worst = std::max(worst, std::fabs(static_cast<double>(t[i]) - (f.a * static_cast<double>(s[j]) + f.b)));
+  });
   f.maxResidual = worst;
-  f.out.holds = worst <= residualAllowance(t.range());
+  f.out.holds = worst <= allowed;
   return f;
 }
 
@@ -152,9 +176,10 @@ void LutScratch::prepare(size_t size) {
   keys.clear();
 }
 
-std::vector<int64_t> distinctValues(const Values& v) {
-  std::vector<int64_t> out;
+DistinctCounts distinctPerShift(const Values& v) {
+  DistinctCounts out{};
   if (v.v.empty()) return out;
+  std::vector<int64_t> sorted;
   const uint64_t range = static_cast<uint64_t>(v.max - v.min) + 1;
   if (range <= (uint64_t{1} << 24)) {
     std::vector<uint64_t> seen((range + 63) / 64, 0);
@@ -164,33 +189,21 @@ std::vector<int64_t> distinctValues(const Values& v) {
     }
     for (size_t w = 0; w < seen.size(); ++w)
       for (uint64_t bits = seen[w]; bits; bits &= bits - 1)
-        out.push_back(v.min + static_cast<int64_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
-    return out;
+        sorted.push_back(v.min + static_cast<int64_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
+  } else {
+    sorted = v.v;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
   }
-  out = v.v;
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
+  for (int shift = 0; shift <= kMaxShift; ++shift) {
+    size_t count = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) count += i == 0 || (sorted[i] >> shift) != (sorted[i - 1] >> shift) ? 1 : 0;
+    out[static_cast<size_t>(shift)] = count;
+  }
   return out;
 }
 
-namespace {
-
-size_t distinctAtShift(const std::vector<int64_t>& sorted, int shift) {
-  size_t count = 0;
-  bool first = true;
-  int64_t last = 0;
-  for (int64_t x : sorted) {
-    const int64_t k = x >> shift;
-    if (first || k != last) ++count;
-    first = false;
-    last = k;
-  }
-  return count;
-}
-
-}  // namespace
-
-LutFit testLut(const Pairing& p, const std::vector<int64_t>& sourceDistinct, size_t sourceCount, LutScratch& s) {
+LutFit testLut(const Pairing& p, const DistinctCounts& sourceDistinct, size_t sourceCount, LutScratch& s) {
   LutFit f;
   if (!p.valid() || p.target->constant() || p.source->constant()) return f;
   const Values& t = *p.target;
@@ -198,7 +211,7 @@ LutFit testLut(const Pairing& p, const std::vector<int64_t>& sourceDistinct, siz
   const size_t n = t.v.size();
   const size_t need = neededAgreement(n);
   for (int shift = 0; shift <= kMaxShift; ++shift) {
-    if (distinctAtShift(sourceDistinct, shift) * 2 > sourceCount) continue;
+    if (sourceDistinct[static_cast<size_t>(shift)] * 2 > sourceCount) continue;
     const int64_t keyLo = src.min >> shift;
     const uint64_t keyRange = static_cast<uint64_t>((src.max >> shift) - keyLo) + 1;
     if (keyRange > kMaxKeys) continue;
@@ -333,25 +346,22 @@ HistogramFit testHistogram(const Values& table, const Values& source) {
   for (int64_t c : table.v) sum += c;
   const double allowed = 2.0 * kHistogramMaxMoved * n;  // the L1 distance of a share moved
   if (std::fabs(static_cast<double>(sum) - n) > allowed) return f;
-  std::vector<uint32_t> fine;
+  const size_t bins = table.v.size();
+  std::vector<int64_t> counts;
   for (int originMin = 0; originMin < 2; ++originMin) {
     const int64_t origin = originMin ? source.min : 0;
     if (source.min < origin) continue;
-    const uint64_t range = static_cast<uint64_t>(source.max - origin) + 1;
-    if (range > kMaxKeys) continue;
-    fine.assign(static_cast<size_t>(range), 0);
-    for (int64_t x : source.v) ++fine[static_cast<size_t>(x - origin)];
-    for (int shift = 0; shift <= kMaxShift; ++shift) {
-      const uint64_t bins = ((range - 1) >> shift) + 1;
-      if (bins > table.v.size()) continue;
+    const uint64_t top = static_cast<uint64_t>(source.max - origin);
+    int shift = 0;
+    while (shift <= kMaxShift && (top >> shift) >= bins) ++shift;
+    if (shift > kMaxShift) continue;
+    // Counts at the smallest shift where every element has a bin; each
+    // larger shift merges neighbouring bins.
+    counts.assign(bins, 0);
+    for (int64_t x : source.v) ++counts[static_cast<size_t>(static_cast<uint64_t>(x - origin) >> shift)];
+    for (;; ++shift) {
       double l1 = 0;
-      for (size_t b = 0; b < table.v.size() && l1 <= allowed; ++b) {
-        int64_t count = 0;
-        const size_t from = b << shift;
-        const size_t to = std::min(static_cast<size_t>(range), (b + 1) << shift);
-        for (size_t k = from; k < to; ++k) count += fine[k];
-        l1 += std::fabs(static_cast<double>(table.v[b] - count));
-      }
+      for (size_t b = 0; b < bins && l1 <= allowed; ++b) l1 += std::fabs(static_cast<double>(table.v[b] - counts[b]));
       if (l1 <= allowed) {
         f.out.holds = true;
         f.shift = shift;
@@ -359,6 +369,8 @@ HistogramFit testHistogram(const Values& table, const Values& source) {
         f.moved = l1 / (2.0 * n);
         return f;
       }
+      if (shift == kMaxShift) break;
+      for (size_t b = 0; b < bins; ++b) counts[b] = 2 * b + 1 < bins ? counts[2 * b] + counts[2 * b + 1] : 2 * b < bins ? counts[2 * b] : 0;
     }
   }
   return f;
@@ -389,15 +401,28 @@ Stats computeStats(const Values& v) {
   s.value[3] = static_cast<int64_t>(std::llround(static_cast<double>(sum) / static_cast<double>(n)));
   s.value[4] = static_cast<int64_t>(static_cast<uint32_t>(static_cast<uint64_t>(sum)));
   static const int kPercent[9] = {1, 5, 10, 25, 50, 75, 90, 95, 99};
-  std::vector<int64_t> copy = v.v;
-  auto from = copy.begin();
-  for (int k = 0; k < 9; ++k) {
-    // Nearest rank: the ceil(p * n / 100)-th smallest element.
-    const size_t rank = (static_cast<size_t>(kPercent[k]) * n + 99) / 100;
-    const auto at = copy.begin() + static_cast<std::ptrdiff_t>(rank == 0 ? 0 : rank - 1);
-    std::nth_element(from, at, copy.end());
-    s.value[5 + static_cast<size_t>(k)] = *at;
-    from = at;
+  // Nearest rank: the ceil(p * n / 100)-th smallest element.
+  size_t ranks[9];
+  for (int k = 0; k < 9; ++k) ranks[k] = std::max<size_t>(1, (static_cast<size_t>(kPercent[k]) * n + 99) / 100);
+  const uint64_t range = static_cast<uint64_t>(v.max - v.min) + 1;
+  if (range <= 4 * static_cast<uint64_t>(n)) {
+    // Dense values: count them, then walk the counts once.
+    std::vector<uint32_t> counts(static_cast<size_t>(range), 0);
+    for (int64_t x : v.v) ++counts[static_cast<size_t>(x - v.min)];
+    size_t seen = 0, k = 0;
+    for (size_t b = 0; b < counts.size() && k < 9; ++b) {
+      seen += counts[b];
+      while (k < 9 && seen >= ranks[k]) s.value[5 + k++] = v.min + static_cast<int64_t>(b);
+    }
+  } else {
+    std::vector<int64_t> copy = v.v;
+    auto from = copy.begin();
+    for (size_t k = 0; k < 9; ++k) {
+      const auto at = copy.begin() + static_cast<std::ptrdiff_t>(ranks[k] - 1);
+      std::nth_element(from, at, copy.end());
+      s.value[5 + k] = *at;
+      from = at;
+    }
   }
   s.value[14] = static_cast<int64_t>(nonzero);
   return s;
@@ -508,9 +533,12 @@ Outcome checkRecursive(const RecursiveFit& fit, const Values& t0, const Values& 
 bool closeValues(const Values& target, const Values& source, double& maxDiff) {
   maxDiff = 0;
   if (target.v.empty() || target.v.size() != source.v.size()) return false;
-  for (size_t i = 0; i < target.v.size(); ++i)
+  const double allowed = residualAllowance(target.range());
+  for (size_t i = 0; i < target.v.size(); ++i) {
     maxDiff = std::max(maxDiff, std::fabs(static_cast<double>(target.v[i] - source.v[i])));
-  return maxDiff <= residualAllowance(target.range());
+    if (maxDiff > allowed) return false;
+  }
+  return true;
 }
 
 }  // namespace irreport::rel

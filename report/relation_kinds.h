@@ -96,9 +96,10 @@ struct LutScratch {
   void prepare(size_t size);
 };
 
-// The sorted distinct values of an array (for the look-up tests' support
-// rule: a map needs repeated inputs to be evidence).
-std::vector<int64_t> distinctValues(const Values& v);
+// The number of distinct values of (v >> shift) for each shift 0..8 (for
+// the look-up tests' support rule: a map needs repeated inputs as evidence).
+using DistinctCounts = std::array<size_t, kMaxShift + 1>;
+DistinctCounts distinctPerShift(const Values& v);
 
 // lut: target is a function of (source >> shift) for the smallest shift in
 // 0..8 where it holds: the elements agreeing with the majority output of
@@ -111,7 +112,7 @@ struct LutFit {
   double consistency = 0;
   std::vector<std::pair<int64_t, int64_t>> table;
 };
-LutFit testLut(const Pairing& p, const std::vector<int64_t>& sourceDistinct, size_t sourceCount, LutScratch& s);
+LutFit testLut(const Pairing& p, const DistinctCounts& sourceDistinct, size_t sourceCount, LutScratch& s);
 
 // How a look-up map agrees with the dumped 1024-entry `lut`: "direct" reads
 // lut[key], "window" reads lut[(clamp(v, lo, hi) - lo) * 1023 / (hi - lo)]

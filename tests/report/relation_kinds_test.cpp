@@ -131,7 +131,7 @@ TEST(RelationKinds, LutHoldsFrom999PerMille) {
     for (int k = 0; k < wrong; ++k) y[static_cast<size_t>(100 * k + 3)] += 1;
     const Values t = vals(y, 8), s = vals(x);
     LutScratch scratch;
-    const LutFit f = testLut({&t, &s, nullptr}, distinctValues(s), s.v.size(), scratch);
+    const LutFit f = testLut({&t, &s, nullptr}, distinctPerShift(s), s.v.size(), scratch);
     EXPECT_TRUE(f.out.testable);
     EXPECT_EQ(f.out.holds, holds) << wrong;
     if (holds) {
@@ -151,21 +151,21 @@ TEST(RelationKinds, LutNeedsRepeatedInputsAndTakesTheSmallestShift) {
   for (size_t i = 0; i < y.size(); ++i) y[i] = (x[i] >> 4) * 3 % 251;
   const Values t = vals(y, 8), s = vals(x);
   LutScratch scratch;
-  const LutFit f = testLut({&t, &s, nullptr}, distinctValues(s), s.v.size(), scratch);
+  const LutFit f = testLut({&t, &s, nullptr}, distinctPerShift(s), s.v.size(), scratch);
   EXPECT_TRUE(f.out.holds);
   EXPECT_EQ(f.shift, 1);
   // 1001 elements, 501 distinct at shift 1: the support rule rejects shift 1.
   std::vector<int64_t> x2 = ramp(1001), y2(1001, 0);
   for (size_t i = 0; i < y2.size(); ++i) y2[i] = (x2[i] >> 3) % 2;
   const Values t2 = vals(y2, 8), s2 = vals(x2);
-  const LutFit f2 = testLut({&t2, &s2, nullptr}, distinctValues(s2), s2.v.size(), scratch);
+  const LutFit f2 = testLut({&t2, &s2, nullptr}, distinctPerShift(s2), s2.v.size(), scratch);
   EXPECT_TRUE(f2.out.holds);
   EXPECT_EQ(f2.shift, 2);
   // A random-looking target of a unique input: never a function of x >> s.
   std::vector<int64_t> y3(1000);
   for (size_t i = 0; i < y3.size(); ++i) y3[i] = static_cast<int64_t>((i * 2654435761u) >> 7 & 0xff);
   const Values t3 = vals(y3, 8);
-  EXPECT_FALSE(testLut({&t3, &s, nullptr}, distinctValues(s), s.v.size(), scratch).out.holds);
+  EXPECT_FALSE(testLut({&t3, &s, nullptr}, distinctPerShift(s), s.v.size(), scratch).out.holds);
 }
 
 TEST(RelationKinds, LutMapComparedWithTheDumpedTableDirectlyAndThroughTheWindow) {
