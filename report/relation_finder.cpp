@@ -134,6 +134,7 @@ struct PairData {
   std::vector<std::optional<int64_t>> fields;          // per catalogue field
   std::vector<std::optional<DistinctCounts>> distinct;
   std::vector<std::optional<Stats>> stats;
+  std::vector<size_t> uid;  // the first array with the same values (itself when none)
 };
 
 PairData loadPair(const Capture& cap, const Catalogue& cat, size_t index, bool sensorOnly = false) {
@@ -156,6 +157,17 @@ PairData loadPair(const Capture& cap, const Catalogue& cat, size_t index, bool s
     if (decodeValues(bytes->data(), bytes->size(), cat.arrays[a].kind->elem, v)) d.arrays[a] = std::move(v);
   }
   for (const FieldItem& f : cat.fields) d.fields.push_back(fieldValue(cap, index, f));
+  // Buffers that hold the same values (copies kept at several pointers) are
+  // tested once and their outcomes shared.
+  d.uid.resize(cat.arrays.size());
+  for (size_t a = 0; a < cat.arrays.size(); ++a) {
+    d.uid[a] = a;
+    for (size_t b = 0; b < a && d.arrays[a]; ++b)
+      if (d.uid[b] == b && d.arrays[b] && d.arrays[b]->bits == d.arrays[a]->bits && sameValues(*d.arrays[b], *d.arrays[a])) {
+        d.uid[a] = b;
+        break;
+      }
+  }
   return d;
 }
 
@@ -189,8 +201,8 @@ struct Finder {
   std::map<Key, Tally> tallies;
   std::vector<int> phase;         // per pair
   std::vector<bool> changing;     // per field: takes two values over the run
-  std::vector<bool> changesInPhase;
   LutScratch scratch;
+  std::vector<PairData> kept;  // every pair decoded once, when that fits in memory
   explicit Finder(const Capture& c) : cap(c), cat(makeCatalogue()) {}
 };
 
@@ -241,6 +253,8 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
   const size_t sensorCount = static_cast<size_t>(std::max(0, f.cap.geo.sensW)) * static_cast<size_t>(std::max(0, f.cap.geo.sensH));
 
   // Symmetric kinds and look-up maps between two arrays.
+  std::map<std::tuple<size_t, size_t, bool>, AffineFit> affineSeen;
+  std::map<std::tuple<size_t, size_t, bool>, LutFit> lutSeen;
   auto compare = [&](size_t t, size_t s, const std::vector<uint32_t>* m, bool bothWays) {
     const Values& tv = *d.arrays[t];
     const Values& sv = *d.arrays[s];
@@ -256,7 +270,10 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
       const Outcome o{!tv.constant(), !tv.constant(), false};
       record(f.tallies[{kAffine, ti, si}], o, pair, {1.0, static_cast<double>(off.c), 1.0, 0.0});
     } else {
-      const AffineFit af = testAffine(p);
+      const auto key = std::tuple{d.uid[t], d.uid[s], m != nullptr};
+      auto it = affineSeen.find(key);
+      if (it == affineSeen.end()) it = affineSeen.emplace(key, testAffine(p)).first;
+      const AffineFit& af = it->second;
       record(f.tallies[{kAffine, ti, si}], af.out, pair, {af.a, af.b, af.r2, af.maxResidual});
     }
     auto lut = [&](size_t to, size_t from, const std::vector<uint32_t>* mm) {
@@ -264,7 +281,11 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
       const Values& b = *d.arrays[from];
       const Pairing q{&a, &b, mm};
       const int toId = arrayId(f, to), fromId = arrayId(f, from);
-      const LutFit lf = testLut(q, distinctOf(d, from), mm ? sensorCount : b.v.size(), f.scratch);
+      const auto key = std::tuple{d.uid[to], d.uid[from], mm != nullptr};
+      auto it = lutSeen.find(key);
+      if (it == lutSeen.end())
+        it = lutSeen.emplace(key, testLut(q, distinctOf(d, d.uid[from]), mm ? sensorCount : b.v.size(), f.scratch)).first;
+      const LutFit& lf = it->second;
       std::array<double, 4> nums{static_cast<double>(lf.shift), lf.consistency, -1.0, -1.0};
       std::string index;
       if (lf.out.holds && a.max <= 255 && a.min >= 0) {
@@ -365,6 +386,19 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
 
 // ---- Pass B and C: the temporal kinds ---------------------------------------------------
 
+// The pairs as the temporal passes walk them: the kept ones, else decoded
+// anew into two slots (a pair and the one before it).
+struct PairSlots {
+  const Finder& f;
+  PairData slot[2] = {};
+  const PairData& at(size_t i) {
+    if (!f.kept.empty()) return f.kept[i];
+    PairData& d = slot[i % 2];
+    if (!d.loaded || d.index != static_cast<int>(i)) d = loadPair(f.cap, f.cat, i, true);
+    return d;
+  }
+};
+
 struct PhaseCapture {
   bool frozen = true, sourceChanged = false, lag0 = false, lag1 = false;
   int pairs = 0, first = -1;
@@ -397,9 +431,10 @@ void temporalKinds(Finder& f) {
     return static_cast<double>(lp->frames);
   };
 
-  PairData prev;
+  PairSlots slots{f};
   for (size_t i = 0; i < n; ++i) {
-    PairData cur = loadPair(f.cap, cat, i, true);
+    const PairData& cur = slots.at(i);
+    const PairData& prev = i > 0 ? slots.at(i - 1) : cur;
     // Which arrays moved since the previous pair (same length, other values).
     std::vector<char> moved(cat.arrays.size(), 0), comparable(cat.arrays.size(), 0);
     for (size_t a = 0; i > 0 && a < cat.arrays.size(); ++a)
@@ -409,6 +444,7 @@ void temporalKinds(Finder& f) {
       }
     const bool samePhase = i > 0 && f.phase[i] == f.phase[i - 1];
     const bool switchHere = i > 0 && !samePhase;
+    std::map<std::tuple<size_t, size_t, size_t, size_t>, RecursiveSums> stepSums;
     if (switchHere || i == 0) closePhase();
     if (i > 0) {
       // Counters: the step of each field against the step of the frame count.
@@ -456,10 +492,18 @@ void temporalKinds(Finder& f) {
           const Outcome o = testDifferenceFixed(t0, s0, t1, s1);
           record(f.tallies[{kDiffFixed, arrayId(f, t), arrayId(f, s)}], o, static_cast<int>(i));
         }
-        if (moved[t] && moved[s] && !s1.constant() && !t1.constant()) addRecursive(sums[{t, s}], t0, s1, t1);
+        if (moved[t] && moved[s] && !s1.constant() && !t1.constant()) {
+          // Copies of a buffer in both pairs give the same sums: gather once.
+          const auto key = std::tuple{prev.uid[t], cur.uid[t], prev.uid[s], cur.uid[s]};
+          auto part = stepSums.find(key);
+          if (part == stepSums.end()) {
+            part = stepSums.emplace(key, RecursiveSums{}).first;
+            addRecursive(part->second, t0, s1, t1);
+          }
+          mergeRecursive(sums[{t, s}], part->second);
+        }
       }
     }
-    prev = std::move(cur);
   }
   closePhase();
 
@@ -470,10 +514,11 @@ void temporalKinds(Finder& f) {
     if (fit.valid) fits[ts] = fit;
   }
   if (!fits.empty()) {
-    PairData last;
-    for (size_t i = 0; i < n; ++i) {
-      PairData cur = loadPair(f.cap, cat, i, true);
-      if (i > 0 && f.phase[i] == f.phase[i - 1]) {
+    PairSlots again{f};
+    for (size_t i = 1; i < n; ++i) {
+      const PairData& cur = again.at(i);
+      const PairData& last = again.at(i - 1);
+      if (f.phase[i] == f.phase[i - 1]) {
         for (const auto& [ts, fit] : fits) {
           const auto& [t, s] = ts;
           if (!cur.arrays[t] || !cur.arrays[s] || !last.arrays[t] || !last.arrays[s]) continue;
@@ -486,7 +531,6 @@ void temporalKinds(Finder& f) {
                  {fit.alpha, fit.beta, fit.c, worst});
         }
       }
-      last = std::move(cur);
     }
   }
 
@@ -867,10 +911,17 @@ std::vector<Relation> findRelations(const Capture& cap) {
       }
   }
 
+  // Keep every pair decoded for the later passes when that takes at most
+  // 256 MiB; else each pass decodes the pairs again.
+  size_t elements = 0;
+  for (const PairFiles& p : cap.pairs)
+    for (const auto& [ext, file] : p.files) elements += file.bytes.size();
+  const bool keep = elements * sizeof(int64_t) <= (size_t{256} << 20);
   PairData prev;
   for (size_t i = 0; i < n; ++i) {
     PairData cur = loadPair(cap, f.cat, i);
     pairKinds(f, cur, prev.loaded ? &prev : nullptr);
+    if (keep) f.kept.push_back(cur);
     prev = std::move(cur);
   }
   temporalKinds(f);

@@ -493,6 +493,27 @@ void addRecursive(RecursiveSums& sums, const Values& t0, const Values& s1, const
   sums.n += static_cast<double>(n);
 }
 
+void mergeRecursive(RecursiveSums& into, const RecursiveSums& part) {
+  if (!part.centred) return;
+  if (!into.centred) {
+    into = part;
+    return;
+  }
+  const double dx = part.cx - into.cx, dy = part.cy - into.cy, dz = part.cz - into.cz, n = part.n;
+  const auto& p = part.m;
+  auto& m = into.m;
+  m[0] += p[0] + n * dx;
+  m[1] += p[1] + n * dy;
+  m[2] += p[2] + n * dz;
+  m[3] += p[3] + 2 * dx * p[0] + n * dx * dx;
+  m[4] += p[4] + dx * p[1] + dy * p[0] + n * dx * dy;
+  m[5] += p[5] + dx * p[2] + dz * p[0] + n * dx * dz;
+  m[6] += p[6] + 2 * dy * p[1] + n * dy * dy;
+  m[7] += p[7] + dy * p[2] + dz * p[1] + n * dy * dz;
+  m[8] += p[8] + 2 * dz * p[2] + n * dz * dz;
+  into.n += n;
+}
+
 RecursiveFit solveRecursive(const RecursiveSums& s) {
   RecursiveFit f;
   if (s.n < 3) return f;

@@ -173,6 +173,8 @@ struct RecursiveSums {
   bool centred = false;
 };
 void addRecursive(RecursiveSums& sums, const Values& t0, const Values& s1, const Values& t1);
+// Adds sums gathered around another centre.
+void mergeRecursive(RecursiveSums& into, const RecursiveSums& part);
 struct RecursiveFit {
   bool valid = false;
   double alpha = 0, beta = 0, c = 0;

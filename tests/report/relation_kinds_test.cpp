@@ -289,6 +289,19 @@ TEST(RelationKinds, RecursiveFitRecoversTheFilter) {
   double worst = 1;
   EXPECT_TRUE(checkRecursive(fit, vals(t0), vals(s1), vals(t1), worst).holds);
   EXPECT_LT(worst, 1e-6);
+  // Sums gathered in two parts around other centres merge to the same fit.
+  auto half = [&](size_t from, size_t to, std::vector<int64_t>& v) {
+    return vals(std::vector<int64_t>(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to)));
+  };
+  RecursiveSums a, b;
+  addRecursive(a, half(0, 150, t0), half(0, 150, s1), half(0, 150, t1));
+  addRecursive(b, half(150, 400, t0), half(150, 400, s1), half(150, 400, t1));
+  mergeRecursive(a, b);
+  const RecursiveFit merged = solveRecursive(a);
+  ASSERT_TRUE(merged.valid);
+  EXPECT_NEAR(merged.alpha, 0.75, 1e-9);
+  EXPECT_NEAR(merged.beta, 0.25, 1e-9);
+  EXPECT_NEAR(merged.c, 0.0, 1e-6);
   // A copy of the source is no filter: alpha 0.
   RecursiveSums copy;
   addRecursive(copy, vals(t0), vals(s1), vals(s1));
