@@ -203,6 +203,15 @@ struct Finder {
   std::vector<bool> changing;     // per field: takes two values over the run
   LutScratch scratch;
   std::vector<PairData> kept;  // every pair decoded once, when that fits in memory
+  // The last outcome of each array-pair test, replayed for a pair whose two
+  // arrays hold the same values as in the pair before.
+  struct Last {
+    int pair = -1;
+    Outcome o;
+    std::array<double, 4> nums{};
+    std::string text;
+  };
+  std::map<Key, Last> last;
   explicit Finder(const Capture& c) : cap(c), cat(makeCatalogue()) {}
 };
 
@@ -238,6 +247,25 @@ int fieldId(size_t k) { return kFieldBase + static_cast<int>(k); }
 
 // ---- Pass A: the per-pair kinds ---------------------------------------------------
 
+void note(Finder& f, const Key& key, const Outcome& o, int pair, std::array<double, 4> nums = {}, std::string text = {}) {
+  record(f.tallies[key], o, pair, nums, text);
+  f.last[key] = {pair, o, nums, std::move(text)};
+}
+
+// Replays the previous pair's outcomes of a test between two arrays that
+// did not move; false when there is nothing to replay.
+bool replay(Finder& f, const std::vector<Key>& keys, int pair) {
+  for (const Key& k : keys) {
+    const auto it = f.last.find(k);
+    if (it == f.last.end() || it->second.pair != pair - 1 || !it->second.text.empty()) return false;
+  }
+  for (const Key& k : keys) {
+    const Finder::Last l = f.last[k];
+    note(f, k, l.o, pair, l.nums, l.text);
+  }
+  return true;
+}
+
 void pairKinds(Finder& f, PairData& d, PairData* prev) {
   const Catalogue& cat = f.cat;
   const int pair = d.index;
@@ -251,6 +279,16 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
     }
   }
   const size_t sensorCount = static_cast<size_t>(std::max(0, f.cap.geo.sensW)) * static_cast<size_t>(std::max(0, f.cap.geo.sensH));
+  // Arrays holding the same values as in the previous pair: their tests
+  // give what they gave there, and their statistics are the same.
+  std::vector<char> still(cat.arrays.size(), 0);
+  for (size_t a = 0; prev && a < cat.arrays.size(); ++a)
+    if (d.arrays[a] && prev->arrays[a] && prev->index == pair - 1 && prev->arrays[a]->bits == d.arrays[a]->bits &&
+        sameValues(*prev->arrays[a], *d.arrays[a])) {
+      still[a] = 1;
+      if (!d.stats[a]) d.stats[a] = prev->stats[a];
+      if (!d.distinct[a]) d.distinct[a] = prev->distinct[a];
+    }
 
   // Symmetric kinds and look-up maps between two arrays.
   std::map<std::tuple<size_t, size_t, bool>, AffineFit> affineSeen;
@@ -261,20 +299,23 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
     const Pairing p{&tv, &sv, m};
     if (!p.valid()) return;
     const int ti = arrayId(f, t), si = arrayId(f, s);
+    std::vector<Key> keys = {{kEqual, ti, si}, {kOffset, ti, si}, {kAffine, ti, si}, {kLut, ti, si}};
+    if (bothWays) keys.push_back({kLut, si, ti});
+    if (still[t] && still[s] && replay(f, keys, pair)) return;
     const OffsetFit off = testOffset(p);
     const Outcome eq{off.out.testable, off.out.holds && off.equal, off.out.trivial};
-    record(f.tallies[{kEqual, ti, si}], eq, pair);
-    record(f.tallies[{kOffset, ti, si}], off.out, pair, {static_cast<double>(off.c), off.wrapped ? 1.0 : 0.0});
+    note(f, {kEqual, ti, si}, eq, pair);
+    note(f, {kOffset, ti, si}, off.out, pair, {static_cast<double>(off.c), off.wrapped ? 1.0 : 0.0});
     const bool exact = off.out.holds;
     if (exact) {
       const Outcome o{!tv.constant(), !tv.constant(), false};
-      record(f.tallies[{kAffine, ti, si}], o, pair, {1.0, static_cast<double>(off.c), 1.0, 0.0});
+      note(f, {kAffine, ti, si}, o, pair, {1.0, static_cast<double>(off.c), 1.0, 0.0});
     } else {
       const auto key = std::tuple{d.uid[t], d.uid[s], m != nullptr};
       auto it = affineSeen.find(key);
       if (it == affineSeen.end()) it = affineSeen.emplace(key, testAffine(p)).first;
       const AffineFit& af = it->second;
-      record(f.tallies[{kAffine, ti, si}], af.out, pair, {af.a, af.b, af.r2, af.maxResidual});
+      note(f, {kAffine, ti, si}, af.out, pair, {af.a, af.b, af.r2, af.maxResidual});
     }
     auto lut = [&](size_t to, size_t from, const std::vector<uint32_t>* mm) {
       const Values& a = *d.arrays[to];
@@ -309,7 +350,7 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
           index = ag.index;
         }
       }
-      record(f.tallies[{kLut, toId, fromId}], lf.out, pair, nums, index);
+      note(f, {kLut, toId, fromId}, lf.out, pair, nums, index);
     };
     lut(t, s, m);
     if (bothWays) lut(s, t, m);
@@ -350,9 +391,13 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
   // Histogram tables, of this pair's arrays and of the previous pair's.
   std::vector<size_t> sources = sensors;
   sources.insert(sources.end(), displays.begin(), displays.end());
+  std::map<std::pair<size_t, size_t>, HistogramFit> histogramSeen;
   for (size_t t : tables)
     for (size_t s : sources) {
-      const HistogramFit h = testHistogram(*d.arrays[t], *d.arrays[s]);
+      auto seenIt = histogramSeen.find({d.uid[t], d.uid[s]});
+      if (seenIt == histogramSeen.end())
+        seenIt = histogramSeen.emplace(std::pair{d.uid[t], d.uid[s]}, testHistogram(*d.arrays[t], *d.arrays[s])).first;
+      const HistogramFit h = seenIt->second;
       record(f.tallies[{kHistogram, arrayId(f, t), arrayId(f, s)}], h.out, pair,
              {static_cast<double>(h.shift), h.originMin ? 1.0 : 0.0, h.moved, 0});
       if (!h.out.holds && prev && prev->arrays[s] &&

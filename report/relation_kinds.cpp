@@ -136,14 +136,34 @@ AffineFit testAffine(const Pairing& p) {
   // worth speaking of (the shift is within the range of the data).
   const double kx = static_cast<double>(s[p.sourceOf(0)]), ky = static_cast<double>(t[0]);
   double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-  forPairs(p, [&](size_t i, size_t j) {
-    const double x = static_cast<double>(s[j]) - kx, y = static_cast<double>(t[i]) - ky;
-    sx += x;
-    sy += y;
-    sxx += x * x;
-    syy += y * y;
-    sxy += x * y;
-  });
+  if (p.target->bits <= 16 && p.source->bits <= 16 && p.target->v.size() <= (size_t{1} << 20)) {
+    // Narrow values: exact integer sums (a square is below 2^32, a million of
+    // them below 2^52, so every sum is also exact as a double).
+    const int64_t ix = s[p.sourceOf(0)], iy = t[0];
+    int64_t ax = 0, ay = 0, axx = 0, ayy = 0, axy = 0;
+    forPairs(p, [&](size_t i, size_t j) {
+      const int64_t x = s[j] - ix, y = t[i] - iy;
+      ax += x;
+      ay += y;
+      axx += x * x;
+      ayy += y * y;
+      axy += x * y;
+    });
+    sx = static_cast<double>(ax);
+    sy = static_cast<double>(ay);
+    sxx = static_cast<double>(axx);
+    syy = static_cast<double>(ayy);
+    sxy = static_cast<double>(axy);
+  } else {
+    forPairs(p, [&](size_t i, size_t j) {
+      const double x = static_cast<double>(s[j]) - kx, y = static_cast<double>(t[i]) - ky;
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      syy += y * y;
+      sxy += x * y;
+    });
+  }
   const double vx = sxx - sx * sx / n, vy = syy - sy * sy / n, cxy = sxy - sx * sy / n;
   if (!(vx > 0) || !(vy > 0)) return f;
   f.a = cxy / vx;
@@ -538,16 +558,20 @@ Outcome checkRecursive(const RecursiveFit& fit, const Values& t0, const Values& 
   const size_t n = t1.v.size();
   if (!fit.valid || n == 0 || t0.v.size() != n || s1.v.size() != n) return o;
   o.testable = true;
-  int64_t dLo = 0, dHi = 0;
+  int64_t dLo = t1.v[0] - t0.v[0], dHi = dLo;
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t d = t1.v[i] - t0.v[i];
+    dLo = std::min(dLo, d);
+    dHi = std::max(dHi, d);
+  }
+  const double allowed = residualAllowance(static_cast<double>(dHi - dLo));
   for (size_t i = 0; i < n; ++i) {
     const double r = static_cast<double>(t1.v[i]) -
                      (fit.alpha * static_cast<double>(t0.v[i]) + fit.beta * static_cast<double>(s1.v[i]) + fit.c);
     maxResidual = std::max(maxResidual, std::fabs(r));
-    const int64_t d = t1.v[i] - t0.v[i];
-    dLo = i ? std::min(dLo, d) : d;
-    dHi = i ? std::max(dHi, d) : d;
+    if (maxResidual > allowed) return o;  // the largest residual is at least this
   }
-  o.holds = maxResidual <= residualAllowance(static_cast<double>(dHi - dLo));
+  o.holds = true;
   return o;
 }
 
