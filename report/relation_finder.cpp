@@ -293,10 +293,17 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
   // Symmetric kinds and look-up maps between two arrays.
   std::map<std::tuple<size_t, size_t, bool>, AffineFit> affineSeen;
   std::map<std::tuple<size_t, size_t, bool>, LutFit> lutSeen;
+  std::map<size_t, Collapsed> collapsed;  // display arrays through the mapping
   auto compare = [&](size_t t, size_t s, const std::vector<uint32_t>* m, bool bothWays) {
     const Values& tv = *d.arrays[t];
     const Values& sv = *d.arrays[s];
-    const Pairing p{&tv, &sv, m};
+    const Collapsed* cl = nullptr;
+    if (m) {
+      auto it = collapsed.find(t);
+      if (it == collapsed.end()) it = collapsed.emplace(t, collapse(tv, *m, sensorCount)).first;
+      cl = &it->second;
+    }
+    const Pairing p{&tv, &sv, m, cl};
     if (!p.valid()) return;
     const int ti = arrayId(f, t), si = arrayId(f, s);
     std::vector<Key> keys = {{kEqual, ti, si}, {kOffset, ti, si}, {kAffine, ti, si}, {kLut, ti, si}};

@@ -125,6 +125,21 @@ void forPairs(const Pairing& p, Body body) {
 
 }  // namespace
 
+Collapsed collapse(const Values& target, const std::vector<uint32_t>& map, size_t sensorCount) {
+  Collapsed c;
+  if (map.size() != target.v.size()) return c;
+  c.count.assign(sensorCount, 0);
+  c.sum.assign(sensorCount, 0);
+  for (size_t i = 0; i < map.size(); ++i) {
+    const int64_t y = target.v[i];
+    ++c.count[map[i]];
+    c.sum[map[i]] += y;
+    c.total += y;
+    c.squares += y * y;
+  }
+  return c;
+}
+
 AffineFit testAffine(const Pairing& p) {
   AffineFit f;
   if (!p.valid() || p.target->constant() || p.source->constant()) return f;
@@ -136,7 +151,26 @@ AffineFit testAffine(const Pairing& p) {
   // worth speaking of (the shift is within the range of the data).
   const double kx = static_cast<double>(s[p.sourceOf(0)]), ky = static_cast<double>(t[0]);
   double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-  if (p.target->bits <= 16 && p.source->bits <= 16 && p.target->v.size() <= (size_t{1} << 20)) {
+  const bool narrow = p.target->bits <= 16 && p.source->bits <= 16 && p.target->v.size() <= (size_t{1} << 20);
+  if (narrow && p.collapsed && p.collapsed->count.size() == p.source->v.size()) {
+    // Sums over the display through the sensor: x is the same for every
+    // display element of a sensor element (exact integers, as below).
+    const Collapsed& c = *p.collapsed;
+    int64_t ax = 0, axx = 0, axy = 0;
+    for (size_t j = 0; j < c.count.size(); ++j) {
+      const int64_t x = s[j] - s[p.sourceOf(0)];
+      ax += c.count[j] * x;
+      axx += c.count[j] * x * x;
+      axy += x * (c.sum[j] - c.count[j] * t[0]);
+    }
+    const int64_t ay = c.total - static_cast<int64_t>(n) * t[0];
+    sx = static_cast<double>(ax);
+    sy = static_cast<double>(ay);
+    sxx = static_cast<double>(axx);
+    sxy = static_cast<double>(axy);
+    // Sum of (y - t0)^2 = squares - 2 t0 total + n t0^2.
+    syy = static_cast<double>(c.squares - 2 * t[0] * c.total + static_cast<int64_t>(n) * t[0] * t[0]);
+  } else if (narrow) {
     // Narrow values: exact integer sums (a square is below 2^32, a million of
     // them below 2^52, so every sum is also exact as a double).
     const int64_t ix = s[p.sourceOf(0)], iy = t[0];

@@ -54,12 +54,21 @@ struct Outcome {
   bool trivial = false;  // both arrays constant
 };
 
+// A display-sized target summed per sensor element it maps to: the affine
+// sums then take one step per sensor element.
+struct Collapsed {
+  std::vector<int64_t> count, sum;  // per sensor element
+  int64_t total = 0, squares = 0;   // over the whole target
+};
+Collapsed collapse(const Values& target, const std::vector<uint32_t>& map, size_t sensorCount);
+
 // An element pairing: target element i against source element at(i); with
 // an empty map the two arrays have the same length and pair up directly.
 struct Pairing {
   const Values* target = nullptr;
   const Values* source = nullptr;
   const std::vector<uint32_t>* map = nullptr;  // null or empty: identity
+  const Collapsed* collapsed = nullptr;        // the target collapsed through `map`, when at hand
   size_t sourceOf(size_t i) const { return map && !map->empty() ? (*map)[i] : i; }
   bool valid() const;
 };

@@ -120,6 +120,24 @@ TEST(RelationKinds, AffineLargestResidualAgainstOnePercentOfTheRange) {
   EXPECT_FALSE(testAffine({&c, &s, nullptr}).out.testable) << "a constant target fits any source";
 }
 
+TEST(RelationKinds, AffineThroughTheMappingSumsPerSensorElement) {
+  // A 9 x 5 display over a 4 x 2 sensor (odd sizes clamp): the collapsed sums
+  // give the same fit as the element by element ones.
+  const auto m = displayToSensor(9, 5, 4, 2);
+  std::vector<int64_t> src = {900, 1200, 700, 4000, 2500, 3100, 50, 60000};
+  std::vector<int64_t> dst(m.size());
+  for (size_t i = 0; i < m.size(); ++i) dst[i] = src[m[i]] / 300 + static_cast<int64_t>(i % 3);
+  const Values t = vals(dst, 8), s = vals(src);
+  const Collapsed c = collapse(t, m, src.size());
+  const AffineFit plain = testAffine({&t, &s, &m, nullptr});
+  const AffineFit summed = testAffine({&t, &s, &m, &c});
+  EXPECT_NEAR(plain.a, summed.a, 1e-12);
+  EXPECT_NEAR(plain.b, summed.b, 1e-9);
+  EXPECT_NEAR(plain.r2, summed.r2, 1e-12);
+  EXPECT_EQ(plain.out.holds, summed.out.holds);
+  EXPECT_GT(summed.r2, 0.99);
+}
+
 TEST(RelationKinds, LutHoldsFrom999PerMille) {
   // 1000 elements over 10 inputs; the map y = 7 * key; k elements disagree.
   for (const auto& [wrong, holds] : {std::pair{1, true}, std::pair{2, false}}) {
