@@ -909,6 +909,7 @@ void addEvidence(const Finder& f, Relation& r, int kind, int target, int source,
   if (!d.arrays[ta] || !d.arrays[sa]) return;
   if (kind == kHistogram || kind == kHistogramLag1) {
     const PairData src = kind == kHistogram ? PairData{} : loadPair(f.cap, f.cat, static_cast<size_t>(t.firstPair - 1));
+    if (kind == kHistogramLag1 && !src.arrays[sa]) return;
     const Values& s = kind == kHistogram ? *d.arrays[sa] : *src.arrays[sa];
     const Values& table = *d.arrays[ta];
     const HistogramFit h = testHistogram(table, s);
@@ -970,11 +971,15 @@ std::vector<Relation> findRelations(const Capture& cap) {
     for (const auto& [ext, file] : p.files) elements += file.bytes.size();
   const bool keep = elements * sizeof(int64_t) <= (size_t{256} << 20);
   PairData prev;
+  if (keep) f.kept.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     PairData cur = loadPair(cap, f.cat, i);
-    pairKinds(f, cur, prev.loaded ? &prev : nullptr);
-    if (keep) f.kept.push_back(cur);
-    prev = std::move(cur);
+    PairData* before = keep ? (i > 0 ? &f.kept.back() : nullptr) : (prev.loaded ? &prev : nullptr);
+    pairKinds(f, cur, before);
+    if (keep)
+      f.kept.push_back(std::move(cur));
+    else
+      prev = std::move(cur);
   }
   temporalKinds(f);
 

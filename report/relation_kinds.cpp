@@ -530,6 +530,34 @@ void addRecursive(RecursiveSums& sums, const Values& t0, const Values& s1, const
     sums.centred = true;
   }
   auto& m = sums.m;
+  if (t0.bits <= 16 && s1.bits <= 16 && t1.bits <= 16 && n <= (size_t{1} << 20)) {
+    // Narrow values: exact integer sums around integer centres, then moved
+    // to the real centres (every sum stays below 2^53).
+    const auto kx = static_cast<int64_t>(std::floor(sums.cx)), ky = static_cast<int64_t>(std::floor(sums.cy)),
+               kz = static_cast<int64_t>(std::floor(sums.cz));
+    std::array<int64_t, 9> a{};
+    for (size_t i = 0; i < n; ++i) {
+      const int64_t x = t0.v[i] - kx, y = s1.v[i] - ky, z = t1.v[i] - kz;
+      a[0] += x;
+      a[1] += y;
+      a[2] += z;
+      a[3] += x * x;
+      a[4] += x * y;
+      a[5] += x * z;
+      a[6] += y * y;
+      a[7] += y * z;
+      a[8] += z * z;
+    }
+    RecursiveSums part;
+    part.centred = true;
+    part.cx = static_cast<double>(kx);
+    part.cy = static_cast<double>(ky);
+    part.cz = static_cast<double>(kz);
+    part.n = static_cast<double>(n);
+    for (size_t k = 0; k < 9; ++k) part.m[k] = static_cast<double>(a[k]);
+    mergeRecursive(sums, part);
+    return;
+  }
   for (size_t i = 0; i < n; ++i) {
     const double x = static_cast<double>(t0.v[i]) - sums.cx;
     const double y = static_cast<double>(s1.v[i]) - sums.cy;
