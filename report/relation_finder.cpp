@@ -247,6 +247,13 @@ int fieldId(size_t k) { return kFieldBase + static_cast<int>(k); }
 
 // ---- Pass A: the per-pair kinds ---------------------------------------------------
 
+// A test that already failed in more than a tenth of the capture's pairs can
+// never hold in 90% of the pairs where it is tested: it is not run again.
+bool abandoned(const Finder& f, const Key& key) {
+  const auto it = f.tallies.find(key);
+  return it != f.tallies.end() && (it->second.tested - it->second.holding) * 10 > static_cast<int>(f.cap.pairs.size());
+}
+
 void note(Finder& f, const Key& key, const Outcome& o, int pair, std::array<double, 4> nums = {}, std::string text = {}) {
   record(f.tallies[key], o, pair, nums, text);
   f.last[key] = {pair, o, nums, std::move(text)};
@@ -259,6 +266,7 @@ bool replay(Finder& f, const std::vector<Key>& keys, int pair) {
     const auto it = f.last.find(k);
     if (it == f.last.end() || it->second.pair != pair - 1 || !it->second.text.empty()) return false;
   }
+  if (keys.empty()) return true;
   for (const Key& k : keys) {
     const Finder::Last l = f.last[k];
     note(f, k, l.o, pair, l.nums, l.text);
@@ -306,18 +314,24 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
     const Pairing p{&tv, &sv, m, cl};
     if (!p.valid()) return;
     const int ti = arrayId(f, t), si = arrayId(f, s);
-    std::vector<Key> keys = {{kEqual, ti, si}, {kOffset, ti, si}, {kAffine, ti, si}, {kLut, ti, si}};
-    if (bothWays) keys.push_back({kLut, si, ti});
+    const Key eqKey{kEqual, ti, si}, offKey{kOffset, ti, si}, affKey{kAffine, ti, si}, lutKey{kLut, ti, si},
+        backKey{kLut, si, ti};
+    std::vector<Key> keys;
+    for (const Key& k : {eqKey, offKey, affKey, lutKey})
+      if (!abandoned(f, k)) keys.push_back(k);
+    if (bothWays && !abandoned(f, backKey)) keys.push_back(backKey);
+    if (keys.empty()) return;
     if (still[t] && still[s] && replay(f, keys, pair)) return;
+    auto live = [&](const Key& k) { return std::find(keys.begin(), keys.end(), k) != keys.end(); };
     const OffsetFit off = testOffset(p);
     const Outcome eq{off.out.testable, off.out.holds && off.equal, off.out.trivial};
-    note(f, {kEqual, ti, si}, eq, pair);
-    note(f, {kOffset, ti, si}, off.out, pair, {static_cast<double>(off.c), off.wrapped ? 1.0 : 0.0});
+    if (live(eqKey)) note(f, eqKey, eq, pair);
+    if (live(offKey)) note(f, offKey, off.out, pair, {static_cast<double>(off.c), off.wrapped ? 1.0 : 0.0});
     const bool exact = off.out.holds;
-    if (exact) {
+    if (live(affKey) && exact) {
       const Outcome o{!tv.constant(), !tv.constant(), false};
       note(f, {kAffine, ti, si}, o, pair, {1.0, static_cast<double>(off.c), 1.0, 0.0});
-    } else {
+    } else if (live(affKey)) {
       const auto key = std::tuple{d.uid[t], d.uid[s], m != nullptr};
       auto it = affineSeen.find(key);
       if (it == affineSeen.end()) it = affineSeen.emplace(key, testAffine(p)).first;
@@ -359,8 +373,8 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
       }
       note(f, {kLut, toId, fromId}, lf.out, pair, nums, index);
     };
-    lut(t, s, m);
-    if (bothWays) lut(s, t, m);
+    if (live(lutKey)) lut(t, s, m);
+    if (bothWays && live(backKey)) lut(s, t, m);
   };
 
   for (size_t i = 0; i < sensors.size(); ++i)
@@ -387,10 +401,21 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
     }
   static const capfmt::FileKind* palKind = capfmt::findFileKind("pal");
   const std::vector<uint8_t>* pal = palKind ? usableFile(f.cap, static_cast<size_t>(pair), *palKind) : nullptr;
+  std::map<std::pair<size_t, size_t>, PaletteFit> paletteSeen;  // by the first colour image with the same bytes
   for (size_t c : colours)
     for (size_t g : displays) {
-      const PaletteFit pf = testPalette(d.colour[c]->data(), d.colour[c]->size(), *d.arrays[g],
-                                        pal ? *pal : std::vector<uint8_t>());
+      if (abandoned(f, {kPalette, arrayId(f, c), arrayId(f, g)})) continue;
+      size_t same = c;
+      for (size_t e : colours)
+        if (e < c && *d.colour[e] == *d.colour[c]) {
+          same = e;
+          break;
+        }
+      auto it = paletteSeen.find({same, g});
+      if (it == paletteSeen.end())
+        it = paletteSeen.emplace(std::pair{same, g}, testPalette(d.colour[c]->data(), d.colour[c]->size(), *d.arrays[g],
+                                                                  pal ? *pal : std::vector<uint8_t>())).first;
+      const PaletteFit& pf = it->second;
       record(f.tallies[{kPalette, arrayId(f, c), arrayId(f, g)}], pf.out, pair,
              {pf.consistency, static_cast<double>(pf.matching), static_cast<double>(pf.entries), 0}, pf.order);
     }
@@ -401,6 +426,9 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
   std::map<std::pair<size_t, size_t>, HistogramFit> histogramSeen;
   for (size_t t : tables)
     for (size_t s : sources) {
+      if (abandoned(f, {kHistogram, arrayId(f, t), arrayId(f, s)}) &&
+          abandoned(f, {kHistogramLag1, arrayId(f, t), arrayId(f, s)}))
+        continue;
       auto seenIt = histogramSeen.find({d.uid[t], d.uid[s]});
       if (seenIt == histogramSeen.end())
         seenIt = histogramSeen.emplace(std::pair{d.uid[t], d.uid[s]}, testHistogram(*d.arrays[t], *d.arrays[s])).first;
@@ -550,7 +578,7 @@ void temporalKinds(Finder& f) {
           auto part = stepSums.find(key);
           if (part == stepSums.end()) {
             part = stepSums.emplace(key, RecursiveSums{}).first;
-            addRecursive(part->second, t0, s1, t1);
+            addRecursive(part->second, t0, s1, t1, t1.v.size() >= 4096 ? 4 : 1);
           }
           mergeRecursive(sums[{t, s}], part->second);
         }
@@ -577,6 +605,8 @@ void temporalKinds(Finder& f) {
           const Values &t0 = *last.arrays[t], &t1 = *cur.arrays[t], &s0 = *last.arrays[s], &s1 = *cur.arrays[s];
           if (t0.v.size() != t1.v.size() || s1.v.size() != t1.v.size() || s0.v.size() != s1.v.size()) continue;
           if (sameValues(s0, s1) || sameValues(t0, t1) || s1.constant() || t1.constant()) continue;
+          const Key key{kRecursive, arrayId(f, t), arrayId(f, s)};
+          if (abandoned(f, key)) continue;
           double worst = 0;
           const Outcome o = checkRecursive(fit, t0, s1, t1, worst);
           record(f.tallies[{kRecursive, arrayId(f, t), arrayId(f, s)}], o, static_cast<int>(i),

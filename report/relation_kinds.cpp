@@ -31,7 +31,12 @@ namespace {
 
 template <typename T>
 void decodeAs(const uint8_t* bytes, size_t n, std::vector<int64_t>& out) {
-  for (size_t i = 0; i < n; ++i) out[i] = loadAs<T>(bytes + i * sizeof(T));
+  // Through a buffer of the element type: the 64-bit array is built from it
+  // directly, without being zeroed first.
+  thread_local std::vector<T> typed;
+  if (typed.size() < n) typed.resize(n);
+  std::memcpy(typed.data(), bytes, n * sizeof(T));
+  out.assign(typed.begin(), typed.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 }  // namespace
@@ -42,7 +47,6 @@ bool decodeValues(const uint8_t* bytes, size_t size, capfmt::Elem elem, Values& 
   const size_t w = capfmt::elemBytes(elem);
   if (size == 0 || size % w != 0) return false;
   const size_t n = size / w;
-  out.v.resize(n);
   out.bits = static_cast<int>(w * 8);
   switch (elem) {
     case Elem::U8: decodeAs<uint8_t>(bytes, n, out.v); break;
@@ -515,8 +519,9 @@ Outcome testDifferenceFixed(const Values& t0, const Values& s0, const Values& t1
   return o;
 }
 
-void addRecursive(RecursiveSums& sums, const Values& t0, const Values& s1, const Values& t1) {
+void addRecursive(RecursiveSums& sums, const Values& t0, const Values& s1, const Values& t1, size_t stride) {
   const size_t n = t1.v.size();
+  if (stride == 0) stride = 1;
   if (!sums.centred) {
     double ax = 0, ay = 0, az = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -536,7 +541,8 @@ void addRecursive(RecursiveSums& sums, const Values& t0, const Values& s1, const
     const auto kx = static_cast<int64_t>(std::floor(sums.cx)), ky = static_cast<int64_t>(std::floor(sums.cy)),
                kz = static_cast<int64_t>(std::floor(sums.cz));
     std::array<int64_t, 9> a{};
-    for (size_t i = 0; i < n; ++i) {
+    size_t used = 0;
+    for (size_t i = 0; i < n; i += stride, ++used) {
       const int64_t x = t0.v[i] - kx, y = s1.v[i] - ky, z = t1.v[i] - kz;
       a[0] += x;
       a[1] += y;
@@ -553,12 +559,13 @@ void addRecursive(RecursiveSums& sums, const Values& t0, const Values& s1, const
     part.cx = static_cast<double>(kx);
     part.cy = static_cast<double>(ky);
     part.cz = static_cast<double>(kz);
-    part.n = static_cast<double>(n);
+    part.n = static_cast<double>(used);
     for (size_t k = 0; k < 9; ++k) part.m[k] = static_cast<double>(a[k]);
     mergeRecursive(sums, part);
     return;
   }
-  for (size_t i = 0; i < n; ++i) {
+  size_t used = 0;
+  for (size_t i = 0; i < n; i += stride, ++used) {
     const double x = static_cast<double>(t0.v[i]) - sums.cx;
     const double y = static_cast<double>(s1.v[i]) - sums.cy;
     const double z = static_cast<double>(t1.v[i]) - sums.cz;
@@ -572,7 +579,7 @@ void addRecursive(RecursiveSums& sums, const Values& t0, const Values& s1, const
     m[7] += y * z;
     m[8] += z * z;
   }
-  sums.n += static_cast<double>(n);
+  sums.n += static_cast<double>(used);
 }
 
 void mergeRecursive(RecursiveSums& into, const RecursiveSums& part) {

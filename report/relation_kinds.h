@@ -182,7 +182,9 @@ struct RecursiveSums {
   double cx = 0, cy = 0, cz = 0;  // the centres
   bool centred = false;
 };
-void addRecursive(RecursiveSums& sums, const Values& t0, const Values& s1, const Values& t1);
+// Every `stride`-th element enters the fit (checkRecursive then looks at
+// every element).
+void addRecursive(RecursiveSums& sums, const Values& t0, const Values& s1, const Values& t1, size_t stride = 1);
 // Adds sums gathered around another centre.
 void mergeRecursive(RecursiveSums& into, const RecursiveSums& part);
 struct RecursiveFit {
