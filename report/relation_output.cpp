@@ -166,6 +166,11 @@ std::string densityImage(const RelationEvidence& e) {
 
 std::string relationsHtml(const Capture& cap, const std::vector<Relation>& relations) {
   std::string out = "<section id=\"relations\" data-count=\"" + std::to_string(relations.size()) + "\">";
+  out += "<style>svg.plot line.relation-ffc-on { stroke: #0a7d2c; stroke-dasharray: 4 2; } "
+         "svg.plot line.relation-ffc-off { stroke: #1f4fbf; stroke-dasharray: 4 2; } "
+         "svg.plot .relation-ffc-on-label { fill: #0a7d2c; } svg.plot .relation-ffc-off-label { fill: #1f4fbf; } "
+         "#relations figure.density img { image-rendering: pixelated; border: 1px solid #ccc; } "
+         "#relations li { margin: 2px 0; } #relations summary { cursor: pointer; }</style>";
   out += "<p>Relations that hold in at least 90% of the pairs where they can be tested (and in at least three), "
          "each in its simplest form; open one for its evidence. The same list is in the JSON beside this page.</p>";
   if (relations.empty()) out += "<p class=\"none\">No relation holds.</p>";
@@ -188,7 +193,15 @@ std::string relationsHtml(const Capture& cap, const std::vector<Relation>& relat
       spec.ffcOff = cap.ffcOff;
       spec.width = 360;
       spec.height = 150;
-      out += svgPlot(spec);
+      // The switches get classes of their own: the page's plots over the
+      // pairs are the ones marked ffc-on / ffc-off.
+      std::string svg = svgPlot(spec);
+      for (const char* cls : {"ffc-on", "ffc-off"}) {
+        const std::string from = std::string("class=\"") + cls, to = std::string("class=\"relation-") + cls;
+        for (size_t at = svg.find(from); at != std::string::npos; at = svg.find(from, at + to.size()))
+          svg.replace(at, from.size(), to);
+      }
+      out += svg;
     } else {
       out += "<p>Byte for byte the same in every holding pair.</p>";
     }
