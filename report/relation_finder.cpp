@@ -312,7 +312,7 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
       cl = &it->second;
     }
     const Pairing p{&tv, &sv, m, cl};
-    if (!p.valid()) return;
+    if (!validPairing(p)) return;
     const int ti = arrayId(f, t), si = arrayId(f, s);
     const Key eqKey{kEqual, ti, si}, offKey{kOffset, ti, si}, affKey{kAffine, ti, si}, lutKey{kLut, ti, si},
         backKey{kLut, si, ti};
@@ -329,7 +329,7 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
     if (live(offKey)) note(f, offKey, off.out, pair, {static_cast<double>(off.c), off.wrapped ? 1.0 : 0.0});
     const bool exact = off.out.holds;
     if (live(affKey) && exact) {
-      const Outcome o{!tv.constant(), !tv.constant(), false};
+      const Outcome o{!isConstant(tv), !isConstant(tv), false};
       note(f, {kAffine, ti, si}, o, pair, {1.0, static_cast<double>(off.c), 1.0, 0.0});
     } else if (live(affKey)) {
       const auto key = std::tuple{d.uid[t], d.uid[s], m != nullptr};
@@ -453,7 +453,7 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
     }
     for (size_t s : sources) {
       const Values& v = *d.arrays[s];
-      if (v.constant()) continue;
+      if (isConstant(v)) continue;
       uint64_t mask = 0;
       matchStatistic(statsOf(d, s), *d.fields[a], mask);
       Tally& t = f.tallies[{kStatistic, fieldId(a), arrayId(f, s)}];
@@ -471,13 +471,14 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
 struct PairSlots {
   const Finder& f;
   PairData slot[2] = {};
-  const PairData& at(size_t i) {
-    if (!f.kept.empty()) return f.kept[i];
-    PairData& d = slot[i % 2];
-    if (!d.loaded || d.index != static_cast<int>(i)) d = loadPair(f.cap, f.cat, i, true);
-    return d;
-  }
 };
+
+const PairData& pairAt(PairSlots& s, size_t i) {
+  if (!s.f.kept.empty()) return s.f.kept[i];
+  PairData& d = s.slot[i % 2];
+  if (!d.loaded || d.index != static_cast<int>(i)) d = loadPair(s.f.cap, s.f.cat, i, true);
+  return d;
+}
 
 struct PhaseCapture {
   bool frozen = true, sourceChanged = false, lag0 = false, lag1 = false;
@@ -513,8 +514,8 @@ void temporalKinds(Finder& f) {
 
   PairSlots slots{f};
   for (size_t i = 0; i < n; ++i) {
-    const PairData& cur = slots.at(i);
-    const PairData& prev = i > 0 ? slots.at(i - 1) : cur;
+    const PairData& cur = pairAt(slots, i);
+    const PairData& prev = i > 0 ? pairAt(slots, i - 1) : cur;
     // Which arrays moved since the previous pair (same length, other values).
     std::vector<char> moved(cat.arrays.size(), 0), comparable(cat.arrays.size(), 0);
     for (size_t a = 0; i > 0 && a < cat.arrays.size(); ++a)
@@ -554,8 +555,8 @@ void temporalKinds(Finder& f) {
           PhaseCapture pc;
           pc.first = static_cast<int>(i);
           pc.pairs = 1;
-          pc.lag0 = !t1.constant() && closeValues(t1, s1, pc.maxDiff0);
-          pc.lag1 = sPrev && !t1.constant() && closeValues(t1, *prev.arrays[s], pc.maxDiff1);
+          pc.lag0 = !isConstant(t1) && closeValues(t1, s1, pc.maxDiff0);
+          pc.lag1 = sPrev && !isConstant(t1) && closeValues(t1, *prev.arrays[s], pc.maxDiff1);
           captures[{t, s}] = pc;
         } else if (samePhase) {
           const auto it = captures.find({t, s});
@@ -572,7 +573,7 @@ void temporalKinds(Finder& f) {
           const Outcome o = testDifferenceFixed(t0, s0, t1, s1);
           record(f.tallies[{kDiffFixed, arrayId(f, t), arrayId(f, s)}], o, static_cast<int>(i));
         }
-        if (moved[t] && moved[s] && !s1.constant() && !t1.constant()) {
+        if (moved[t] && moved[s] && !isConstant(s1) && !isConstant(t1)) {
           // Copies of a buffer in both pairs give the same sums: gather once.
           const auto key = std::tuple{prev.uid[t], cur.uid[t], prev.uid[s], cur.uid[s]};
           auto part = stepSums.find(key);
@@ -596,15 +597,15 @@ void temporalKinds(Finder& f) {
   if (!fits.empty()) {
     PairSlots again{f};
     for (size_t i = 1; i < n; ++i) {
-      const PairData& cur = again.at(i);
-      const PairData& last = again.at(i - 1);
+      const PairData& cur = pairAt(again, i);
+      const PairData& last = pairAt(again, i - 1);
       if (f.phase[i] == f.phase[i - 1]) {
         for (const auto& [ts, fit] : fits) {
           const auto& [t, s] = ts;
           if (!cur.arrays[t] || !cur.arrays[s] || !last.arrays[t] || !last.arrays[s]) continue;
           const Values &t0 = *last.arrays[t], &t1 = *cur.arrays[t], &s0 = *last.arrays[s], &s1 = *cur.arrays[s];
           if (t0.v.size() != t1.v.size() || s1.v.size() != t1.v.size() || s0.v.size() != s1.v.size()) continue;
-          if (sameValues(s0, s1) || sameValues(t0, t1) || s1.constant() || t1.constant()) continue;
+          if (sameValues(s0, s1) || sameValues(t0, t1) || isConstant(s1) || isConstant(t1)) continue;
           const Key key{kRecursive, arrayId(f, t), arrayId(f, s)};
           if (abandoned(f, key)) continue;
           double worst = 0;
@@ -830,11 +831,12 @@ std::optional<Relation> decideStatistic(const Finder& f, int field, int source, 
 // file written in every pair first, then the earlier file or field.
 struct Classes {
   std::map<int, int> rep;  // item id -> representative id
-  int of(int id) const {
-    const auto it = rep.find(id);
-    return it == rep.end() ? id : it->second;
-  }
 };
+
+int classOf(const Classes& c, int id) {
+  const auto it = c.rep.find(id);
+  return it == c.rep.end() ? id : it->second;
+}
 
 bool alwaysWritten(int id) {
   return id >= 0 && id < kFieldBase && capfmt::kFileKinds[static_cast<size_t>(id)].when == capfmt::When::Always;
@@ -1081,7 +1083,7 @@ std::vector<Relation> findRelations(const Capture& cap) {
   const Classes classes = equalityClasses(edges);
   std::vector<Relation> out;
   for (Found& x : found) {
-    const int rt = classes.of(x.target), rs = classes.of(x.source);
+    const int rt = classOf(classes, x.target), rs = classOf(classes, x.source);
     if (x.kind == kEqual || x.kind == kFieldEqual) {
       if (!x.r.trivial && x.source != rt && x.target != rt) continue;  // members are stated against their representative
       if (!x.r.trivial && x.target == rt) {  // state it as member = representative

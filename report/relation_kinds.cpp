@@ -77,30 +77,30 @@ std::vector<uint32_t> displayToSensor(int dispW, int dispH, int sensW, int sensH
   return map;
 }
 
-bool Pairing::valid() const {
-  if (!target || !source || target->v.empty() || source->v.empty()) return false;
-  if (map && !map->empty()) return map->size() == target->v.size();
-  return target->v.size() == source->v.size();
+bool validPairing(const Pairing& p) {
+  if (!p.target || !p.source || p.target->v.empty() || p.source->v.empty()) return false;
+  if (p.map && !p.map->empty()) return p.map->size() == p.target->v.size();
+  return p.target->v.size() == p.source->v.size();
 }
 
 // ---- equal / offset --------------------------------------------------------
 
 OffsetFit testOffset(const Pairing& p) {
   OffsetFit f;
-  if (!p.valid()) return f;
+  if (!validPairing(p)) return f;
   const Values& t = *p.target;
   const Values& s = *p.source;
-  if (t.constant() != s.constant()) return f;
+  if (isConstant(t) != isConstant(s)) return f;
   f.out.testable = true;
-  f.out.trivial = t.constant();
+  f.out.trivial = isConstant(t);
   const uint64_t mask = t.bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << t.bits) - 1;
-  const uint64_t c0 = static_cast<uint64_t>(t.v[0] - s.v[p.sourceOf(0)]) & mask;
+  const uint64_t c0 = static_cast<uint64_t>(t.v[0] - s.v[sourceOf(p, 0)]) & mask;
   const int64_t half = t.bits >= 64 ? 0 : int64_t{1} << (t.bits - 1);
   const int64_t c = t.bits < 64 && static_cast<int64_t>(c0) >= half ? static_cast<int64_t>(c0) - 2 * half
                                                                       : static_cast<int64_t>(c0);
   bool wrapped = false;
   for (size_t i = 0; i < t.v.size(); ++i) {
-    const int64_t d = t.v[i] - s.v[p.sourceOf(i)];
+    const int64_t d = t.v[i] - s.v[sourceOf(p, i)];
     if ((static_cast<uint64_t>(d) & mask) != c0) return f;
     wrapped |= d != c;
   }
@@ -146,14 +146,14 @@ Collapsed collapse(const Values& target, const std::vector<uint32_t>& map, size_
 
 AffineFit testAffine(const Pairing& p) {
   AffineFit f;
-  if (!p.valid() || p.target->constant() || p.source->constant()) return f;
+  if (!validPairing(p) || isConstant(*p.target) || isConstant(*p.source)) return f;
   f.out.testable = true;
   const int64_t* t = p.target->v.data();
   const int64_t* s = p.source->v.data();
   const double n = static_cast<double>(p.target->v.size());
   // Sums of the values less the first pair's: one pass, and no cancellation
   // worth speaking of (the shift is within the range of the data).
-  const double kx = static_cast<double>(s[p.sourceOf(0)]), ky = static_cast<double>(t[0]);
+  const double kx = static_cast<double>(s[sourceOf(p, 0)]), ky = static_cast<double>(t[0]);
   double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
   const bool narrow = p.target->bits <= 16 && p.source->bits <= 16 && p.target->v.size() <= (size_t{1} << 20);
   if (narrow && p.collapsed && p.collapsed->count.size() == p.source->v.size()) {
@@ -162,7 +162,7 @@ AffineFit testAffine(const Pairing& p) {
     const Collapsed& c = *p.collapsed;
     int64_t ax = 0, axx = 0, axy = 0;
     for (size_t j = 0; j < c.count.size(); ++j) {
-      const int64_t x = s[j] - s[p.sourceOf(0)];
+      const int64_t x = s[j] - s[sourceOf(p, 0)];
       ax += c.count[j] * x;
       axx += c.count[j] * x * x;
       axy += x * (c.sum[j] - c.count[j] * t[0]);
@@ -177,7 +177,7 @@ AffineFit testAffine(const Pairing& p) {
   } else if (narrow) {
     // Narrow values: exact integer sums (a square is below 2^32, a million of
     // them below 2^52, so every sum is also exact as a double).
-    const int64_t ix = s[p.sourceOf(0)], iy = t[0];
+    const int64_t ix = s[sourceOf(p, 0)], iy = t[0];
     int64_t ax = 0, ay = 0, axx = 0, ayy = 0, axy = 0;
     forPairs(p, [&](size_t i, size_t j) {
       const int64_t x = s[j] - ix, y = t[i] - iy;
@@ -208,7 +208,7 @@ AffineFit testAffine(const Pairing& p) {
   f.b = (ky + sy / n) - f.a * (kx + sx / n);
   f.r2 = std::min(1.0, cxy * cxy / (vx * vy));
   if (f.r2 < kAffineMinR2) return f;
-  const double allowed = residualAllowance(p.target->range());
+  const double allowed = residualAllowance(rangeOf(*p.target));
   double worst = 0;
   forPairs(p, [&](size_t i, size_t j) {
     worst = std::max(worst, std::fabs(static_cast<double>(t[i]) - (f.a * static_cast<double>(s[j]) + f.b)));
@@ -220,18 +220,18 @@ AffineFit testAffine(const Pairing& p) {
 
 // ---- lut ---------------------------------------------------------------------
 
-void LutScratch::prepare(size_t size) {
-  if (stamp.size() < size) {
-    stamp.assign(size, 0);
-    cand.resize(size);
-    votes.resize(size);
-    now = 0;
+void prepareScratch(LutScratch& s, size_t size) {
+  if (s.stamp.size() < size) {
+    s.stamp.assign(size, 0);
+    s.cand.resize(size);
+    s.votes.resize(size);
+    s.now = 0;
   }
-  if (++now == 0) {  // the stamp wrapped: forget every entry once
-    std::fill(stamp.begin(), stamp.end(), 0u);
-    now = 1;
+  if (++s.now == 0) {  // the stamp wrapped: forget every entry once
+    std::fill(s.stamp.begin(), s.stamp.end(), 0u);
+    s.now = 1;
   }
-  keys.clear();
+  s.keys.clear();
 }
 
 DistinctCounts distinctPerShift(const Values& v) {
@@ -263,7 +263,7 @@ DistinctCounts distinctPerShift(const Values& v) {
 
 LutFit testLut(const Pairing& p, const DistinctCounts& sourceDistinct, size_t sourceCount, LutScratch& s) {
   LutFit f;
-  if (!p.valid() || p.target->constant() || p.source->constant()) return f;
+  if (!validPairing(p) || isConstant(*p.target) || isConstant(*p.source)) return f;
   const Values& t = *p.target;
   const Values& src = *p.source;
   const size_t n = t.v.size();
@@ -274,13 +274,13 @@ LutFit testLut(const Pairing& p, const DistinctCounts& sourceDistinct, size_t so
     const uint64_t keyRange = static_cast<uint64_t>((src.max >> shift) - keyLo) + 1;
     if (keyRange > kMaxKeys) continue;
     f.out.testable = true;
-    s.prepare(static_cast<size_t>(keyRange));
+    prepareScratch(s, static_cast<size_t>(keyRange));
     // Majority vote per key; every decrement pairs off at least one element
     // that disagrees with the key's majority, so too many of them end the test.
     size_t decrements = 0;
     bool failed = false;
     for (size_t i = 0; i < n; ++i) {
-      const size_t k = static_cast<size_t>((src.v[p.sourceOf(i)] >> shift) - keyLo);
+      const size_t k = static_cast<size_t>((src.v[sourceOf(p, i)] >> shift) - keyLo);
       const int64_t y = t.v[i];
       if (s.stamp[k] != s.now) {
         s.stamp[k] = s.now;
@@ -303,7 +303,7 @@ LutFit testLut(const Pairing& p, const DistinctCounts& sourceDistinct, size_t so
     if (failed) continue;
     size_t agree = 0;
     for (size_t i = 0; i < n; ++i) {
-      const size_t k = static_cast<size_t>((src.v[p.sourceOf(i)] >> shift) - keyLo);
+      const size_t k = static_cast<size_t>((src.v[sourceOf(p, i)] >> shift) - keyLo);
       agree += t.v[i] == s.cand[k] ? 1 : 0;
     }
     if (agree < need) continue;
@@ -344,7 +344,7 @@ LutAgreement compareWithLut(const LutFit& fit, const std::vector<uint8_t>& lut, 
 PaletteFit testPalette(const uint8_t* rgb, size_t rgbBytes, const Values& gray, const std::vector<uint8_t>& pal) {
   PaletteFit f;
   const size_t n = gray.v.size();
-  if (n == 0 || rgbBytes != n * 3 || gray.min < 0 || gray.max > 255 || gray.constant()) return f;
+  if (n == 0 || rgbBytes != n * 3 || gray.min < 0 || gray.max > 255 || isConstant(gray)) return f;
   f.out.testable = true;
   std::array<uint32_t, 256> cand{}, votes{};
   std::array<bool, 256> seen{};
@@ -397,7 +397,7 @@ PaletteFit testPalette(const uint8_t* rgb, size_t rgbBytes, const Values& gray, 
 
 HistogramFit testHistogram(const Values& table, const Values& source) {
   HistogramFit f;
-  if (table.v.empty() || source.v.empty() || source.constant() || table.constant()) return f;
+  if (table.v.empty() || source.v.empty() || isConstant(source) || isConstant(table)) return f;
   f.out.testable = true;
   const double n = static_cast<double>(source.v.size());
   int64_t sum = 0;
@@ -511,7 +511,7 @@ Outcome testDifferenceFixed(const Values& t0, const Values& s0, const Values& t1
   Outcome o;
   const size_t n = t1.v.size();
   if (n == 0 || t0.v.size() != n || s0.v.size() != n || s1.v.size() != n) return o;
-  if (t1.constant() || s1.constant() || sameValues(s0, s1)) return o;
+  if (isConstant(t1) || isConstant(s1) || sameValues(s0, s1)) return o;
   o.testable = true;
   for (size_t i = 0; i < n; ++i)
     if (t1.v[i] - s1.v[i] != t0.v[i] - s0.v[i]) return o;
@@ -647,7 +647,7 @@ Outcome checkRecursive(const RecursiveFit& fit, const Values& t0, const Values& 
 bool closeValues(const Values& target, const Values& source, double& maxDiff) {
   maxDiff = 0;
   if (target.v.empty() || target.v.size() != source.v.size()) return false;
-  const double allowed = residualAllowance(target.range());
+  const double allowed = residualAllowance(rangeOf(target));
   for (size_t i = 0; i < target.v.size(); ++i) {
     maxDiff = std::max(maxDiff, std::fabs(static_cast<double>(target.v[i] - source.v[i])));
     if (maxDiff > allowed) return false;

@@ -36,9 +36,9 @@ struct Values {
   std::vector<int64_t> v;
   int64_t min = 0, max = 0;
   int bits = 0;  // width of the element type
-  bool constant() const { return min == max; }
-  double range() const { return static_cast<double>(max - min); }
 };
+inline bool isConstant(const Values& v) { return v.min == v.max; }
+inline double rangeOf(const Values& v) { return static_cast<double>(v.max - v.min); }
 
 // Decodes little-endian elements of an integer type; false for a float type,
 // an empty array or a length that is not a whole number of elements.
@@ -70,9 +70,10 @@ struct Pairing {
   const Values* source = nullptr;
   const std::vector<uint32_t>* map = nullptr;  // null or empty: identity
   const Collapsed* collapsed = nullptr;        // the target collapsed through `map`, when at hand
-  size_t sourceOf(size_t i) const { return map && !map->empty() ? (*map)[i] : i; }
-  bool valid() const;
 };
+inline size_t sourceOf(const Pairing& p, size_t i) { return p.map && !p.map->empty() ? (*p.map)[i] : i; }
+// Both arrays there, and their lengths fit the pairing.
+bool validPairing(const Pairing& p);
 
 // ---- Per-pair kinds ------------------------------------------------------
 
@@ -103,8 +104,9 @@ struct LutScratch {
   std::vector<uint32_t> votes;
   std::vector<int64_t> keys;  // the keys of the last test, in first-seen order
   uint32_t now = 0;
-  void prepare(size_t size);
 };
+// Readies the tables for keys 0..size-1 and starts a new test.
+void prepareScratch(LutScratch& s, size_t size);
 
 // The number of distinct values of (v >> shift) for each shift 0..8 (for
 // the look-up tests' support rule: a map needs repeated inputs as evidence).
