@@ -916,7 +916,9 @@ void addEvidence(const Finder& f, Relation& r, int kind, int target, int source,
     return;
   }
   if (t.firstPair < 0) return;
-  const PairData d = loadPair(f.cap, f.cat, static_cast<size_t>(t.firstPair));
+  PairData loaded;
+  const PairData& d = !f.kept.empty() ? f.kept[static_cast<size_t>(t.firstPair)]
+                                      : (loaded = loadPair(f.cap, f.cat, static_cast<size_t>(t.firstPair)));
   auto indexOf = [&](int id) {
     for (size_t a = 0; a < f.cat.arrays.size(); ++a)
       if (f.cat.arrays[a].order == id) return a;
@@ -940,7 +942,10 @@ void addEvidence(const Finder& f, Relation& r, int kind, int target, int source,
   if (kind == kEqual && (d.colour[ta] || d.colour[sa])) return;  // colour images: nothing to plot beyond "equal"
   if (!d.arrays[ta] || !d.arrays[sa]) return;
   if (kind == kHistogram || kind == kHistogramLag1) {
-    const PairData src = kind == kHistogram ? PairData{} : loadPair(f.cap, f.cat, static_cast<size_t>(t.firstPair - 1));
+    PairData before;
+    const PairData& src = kind == kHistogram ? d
+                          : !f.kept.empty()  ? f.kept[static_cast<size_t>(t.firstPair - 1)]
+                                             : (before = loadPair(f.cap, f.cat, static_cast<size_t>(t.firstPair - 1)));
     if (kind == kHistogramLag1 && !src.arrays[sa]) return;
     const Values& s = kind == kHistogram ? *d.arrays[sa] : *src.arrays[sa];
     const Values& table = *d.arrays[ta];

@@ -523,15 +523,15 @@ void addRecursive(RecursiveSums& sums, const Values& t0, const Values& s1, const
   const size_t n = t1.v.size();
   if (stride == 0) stride = 1;
   if (!sums.centred) {
-    double ax = 0, ay = 0, az = 0;
-    for (size_t i = 0; i < n; ++i) {
+    double ax = 0, ay = 0, az = 0, used = 0;
+    for (size_t i = 0; i < n; i += stride, ++used) {
       ax += static_cast<double>(t0.v[i]);
       ay += static_cast<double>(s1.v[i]);
       az += static_cast<double>(t1.v[i]);
     }
-    sums.cx = ax / static_cast<double>(n);
-    sums.cy = ay / static_cast<double>(n);
-    sums.cz = az / static_cast<double>(n);
+    sums.cx = ax / used;
+    sums.cy = ay / used;
+    sums.cz = az / used;
     sums.centred = true;
   }
   auto& m = sums.m;
