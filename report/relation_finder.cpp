@@ -345,8 +345,18 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
       const int toId = arrayId(f, to), fromId = arrayId(f, from);
       const auto key = std::tuple{d.uid[to], d.uid[from], mm != nullptr};
       auto it = lutSeen.find(key);
-      if (it == lutSeen.end())
-        it = lutSeen.emplace(key, testLut(q, distinctOf(d, d.uid[from]), mm ? sensorCount : b.v.size(), f.scratch)).first;
+      const DistinctCounts& distinct = distinctOf(d, d.uid[from]);
+      const size_t count = mm ? sensorCount : b.v.size();
+      if (it == lutSeen.end() && exact && !mm && a.max > 255 && !isConstant(a) && !isConstant(b) &&
+          distinct[0] * 2 <= count) {
+        // An offset is a function of its source already: no need to vote.
+        LutFit known;
+        known.out = {true, true, false};
+        known.shift = 0;
+        known.consistency = 1.0;
+        it = lutSeen.emplace(key, std::move(known)).first;
+      }
+      if (it == lutSeen.end()) it = lutSeen.emplace(key, testLut(q, distinct, count, f.scratch)).first;
       const LutFit& lf = it->second;
       std::array<double, 4> nums{static_cast<double>(lf.shift), lf.consistency, -1.0, -1.0};
       std::string index;
@@ -600,6 +610,7 @@ void temporalKinds(Finder& f) {
       const PairData& cur = pairAt(again, i);
       const PairData& last = pairAt(again, i - 1);
       if (f.phase[i] == f.phase[i - 1]) {
+        std::map<std::tuple<size_t, size_t, size_t, size_t, double, double, double>, std::pair<Outcome, double>> checked;
         for (const auto& [ts, fit] : fits) {
           const auto& [t, s] = ts;
           if (!cur.arrays[t] || !cur.arrays[s] || !last.arrays[t] || !last.arrays[s]) continue;
@@ -608,10 +619,16 @@ void temporalKinds(Finder& f) {
           if (sameValues(s0, s1) || sameValues(t0, t1) || isConstant(s1) || isConstant(t1)) continue;
           const Key key{kRecursive, arrayId(f, t), arrayId(f, s)};
           if (abandoned(f, key)) continue;
-          double worst = 0;
-          const Outcome o = checkRecursive(fit, t0, s1, t1, worst);
-          record(f.tallies[{kRecursive, arrayId(f, t), arrayId(f, s)}], o, static_cast<int>(i),
-                 {fit.alpha, fit.beta, fit.c, worst});
+          // Copies of the same buffers under the same fit: checked once.
+          const auto seenKey = std::tuple{last.uid[t], cur.uid[t], last.uid[s], cur.uid[s], fit.alpha, fit.beta, fit.c};
+          auto seen = checked.find(seenKey);
+          if (seen == checked.end()) {
+            double worst = 0;
+            const Outcome o = checkRecursive(fit, t0, s1, t1, worst);
+            seen = checked.emplace(seenKey, std::pair{o, worst}).first;
+          }
+          const auto& [o, worst] = seen->second;
+          record(f.tallies[key], o, static_cast<int>(i), {fit.alpha, fit.beta, fit.c, worst});
         }
       }
     }

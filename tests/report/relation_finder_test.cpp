@@ -127,6 +127,16 @@ TEST(RelationFinder, ConstantArraysOnlyEqualOrOffsetEachOtherAndSaySo) {
   EXPECT_NE(html.find("data-trivial=\"1\""), std::string::npos);
 }
 
+TEST(RelationFinder, ConstantWideArraysOffsetEachOtherButMapNothing) {
+  // Values above 255: an offset between them is no look-up map either.
+  irreport::Capture cap = relfx::emptyCapture(4, 8, 6);
+  for (int i = 0; i < 4; ++i) {
+    relfx::put(cap, i, "b00", relfx::u16s(std::vector<int64_t>(12, 0)));
+    relfx::put(cap, i, "b01", relfx::u16s(std::vector<int64_t>(12, 16384)));
+  }
+  EXPECT_EQ(lines(irreport::findRelations(cap)), std::vector<std::string>{"offset b01 b00 c=16384 pairs=4/4 trivial"});
+}
+
 TEST(RelationFinder, TemporalKindsOnlyWhereTheSourceMovesWithinAPhase) {
   // Six pairs, FFC before pairs 2 and 4. ref and e0buf hold still in each
   // phase and jump at the switches: between them every temporal relation
