@@ -176,8 +176,12 @@ const DistinctCounts& distinctOf(PairData& d, size_t a) {
   return *d.distinct[a];
 }
 
-const Stats& statsOf(PairData& d, size_t a) {
-  if (!d.stats[a]) d.stats[a] = computeStats(*d.arrays[a]);
+// The array's statistics; the percentiles only once a field value falls
+// inside the array's range.
+const Stats& statsOf(PairData& d, size_t a, int64_t fieldValue) {
+  const Values& v = *d.arrays[a];
+  const bool inside = fieldValue >= v.min && fieldValue <= v.max;
+  if (!d.stats[a] || (inside && !d.stats[a]->percentiles)) d.stats[a] = computeStats(v, inside);
   return *d.stats[a];
 }
 
@@ -465,7 +469,7 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
       const Values& v = *d.arrays[s];
       if (isConstant(v)) continue;
       uint64_t mask = 0;
-      matchStatistic(statsOf(d, s), *d.fields[a], mask);
+      matchStatistic(statsOf(d, s, *d.fields[a]), *d.fields[a], mask);
       Tally& t = f.tallies[{kStatistic, fieldId(a), arrayId(f, s)}];
       ++t.tested;
       t.statMasks.emplace_back(mask, *d.fields[a]);

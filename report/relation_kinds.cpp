@@ -439,7 +439,7 @@ HistogramFit testHistogram(const Values& table, const Values& source) {
 const char* const kStatNames[kStatCount] = {"min", "max", "mean", "mean", "sum", "p1",  "p5",     "p10",
                                             "p25", "p50", "p75",  "p90",  "p95", "p99", "nonzero"};
 
-Stats computeStats(const Values& v) {
+Stats computeStats(const Values& v, bool withPercentiles) {
   Stats s;
   const size_t n = v.v.size();
   if (n == 0) return s;
@@ -458,6 +458,9 @@ Stats computeStats(const Values& v) {
   s.value[2] = floorMean;
   s.value[3] = static_cast<int64_t>(std::llround(static_cast<double>(sum) / static_cast<double>(n)));
   s.value[4] = static_cast<int64_t>(static_cast<uint32_t>(static_cast<uint64_t>(sum)));
+  s.value[14] = static_cast<int64_t>(nonzero);
+  if (!withPercentiles) return s;
+  s.percentiles = true;
   static const int kPercent[9] = {1, 5, 10, 25, 50, 75, 90, 95, 99};
   // Nearest rank: the ceil(p * n / 100)-th smallest element.
   size_t ranks[9];
@@ -491,6 +494,7 @@ int matchStatistic(const Stats& s, int64_t field, uint64_t& mask) {
   if (!s.valid) return -1;
   int first = -1;
   for (size_t k = 0; k < kStatCount; ++k) {
+    if (k >= 5 && k <= 13 && !s.percentiles) continue;
     const bool same = k == 4 ? static_cast<uint32_t>(field) == static_cast<uint32_t>(s.value[k]) && field >= 0 &&
                                    field <= 0xffffffffll
                              : s.value[k] == field;

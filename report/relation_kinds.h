@@ -164,8 +164,10 @@ extern const char* const kStatNames[kStatCount];  // min max mean sum p1 .. p99 
 struct Stats {
   std::array<int64_t, kStatCount> value{};
   bool valid = false;
+  bool percentiles = false;  // value[5..13] computed
 };
-Stats computeStats(const Values& v);
+// The percentiles only when asked: a value outside [min, max] is none of them.
+Stats computeStats(const Values& v, bool withPercentiles = true);
 // Index of the first statistic equal to `field` (mean: rounded down or to
 // nearest; sum modulo 2^32), or -1.
 int matchStatistic(const Stats& s, int64_t field, uint64_t& mask);

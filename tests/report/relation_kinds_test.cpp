@@ -270,6 +270,10 @@ TEST(RelationKinds, StatisticsByNearestRank) {
   EXPECT_EQ(matchStatistic(s, 99, mask), 13);  // p99
   EXPECT_EQ(matchStatistic(s, 25, mask), 8);   // p25
   EXPECT_EQ(matchStatistic(s, 101, mask), -1);
+  const Stats basic = computeStats(vals(ramp(100, 1, 1)), false);
+  EXPECT_FALSE(basic.percentiles);
+  EXPECT_EQ(matchStatistic(basic, 25, mask), -1) << "percentiles left out";
+  EXPECT_EQ(matchStatistic(basic, 100, mask), 1);
   const Stats z = computeStats(vals({0, 0, 3, 0x7fffffff, 0x7fffffff}, 32));
   EXPECT_EQ(matchStatistic(z, 3, mask), 9) << "p50 comes first";
   EXPECT_TRUE(mask & (uint64_t{1} << 14)) << "3 is also the count of non-zero elements";
