@@ -137,7 +137,8 @@ struct PairData {
   std::vector<size_t> uid;  // the first array with the same values (itself when none)
 };
 
-PairData loadPair(const Capture& cap, const Catalogue& cat, size_t index, bool sensorOnly = false) {
+PairData loadPair(const Capture& cap, const Catalogue& cat, size_t index, bool sensorOnly = false,
+                  const PairData* before = nullptr) {
   PairData d;
   d.index = static_cast<int>(index);
   d.loaded = true;
@@ -152,6 +153,14 @@ PairData loadPair(const Capture& cap, const Catalogue& cat, size_t index, bool s
     if (cat.arrays[a].role == Role::Colour) {
       d.colour[a] = bytes;
       continue;
+    }
+    // A file with the bytes of the pair before: its values are those.
+    if (before && before->arrays[a] && index > 0) {
+      const std::vector<uint8_t>* old = usableFile(cap, index - 1, *cat.arrays[a].kind);
+      if (old && *old == *bytes) {
+        d.arrays[a] = before->arrays[a];
+        continue;
+      }
     }
     Values v;
     if (decodeValues(bytes->data(), bytes->size(), cat.arrays[a].kind->elem, v)) d.arrays[a] = std::move(v);
@@ -1031,8 +1040,8 @@ std::vector<Relation> findRelations(const Capture& cap) {
   PairData prev;
   if (keep) f.kept.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    PairData cur = loadPair(cap, f.cat, i);
     PairData* before = keep ? (i > 0 ? &f.kept.back() : nullptr) : (prev.loaded ? &prev : nullptr);
+    PairData cur = loadPair(cap, f.cat, i, false, before);
     pairKinds(f, cur, before);
     if (keep)
       f.kept.push_back(std::move(cur));
