@@ -373,7 +373,7 @@ void pairKinds(Finder& f, PairData& d, PairData* prev) {
       const LutFit& lf = it->second;
       std::array<double, 4> nums{static_cast<double>(lf.shift), lf.consistency, -1.0, -1.0};
       std::string index;
-      if (lf.out.holds && a.max <= 255 && a.min >= 0) {
+      if (lf.out.holds && mm && a.max <= 255 && a.min >= 0) {
         // Compare the map with the dumped lut through the pair's window.
         static const capfmt::FileKind* lutKind = capfmt::findFileKind("lut");
         static const capfmt::FileKind* winKind = capfmt::findFileKind("win");
@@ -1116,8 +1116,27 @@ std::vector<Relation> findRelations(const Capture& cap) {
     if (x.kind == kEqual || x.kind == kFieldEqual)
       if (!x.r.trivial) edges.emplace_back(x.target, x.source);
   const Classes classes = equalityClasses(edges);
+  // Arrays that are exact invertible images of one another (an offset, or an
+  // affine map without residual): a look-up map from any of them is one from
+  // the first, so only the maps from the first are stated.
+  std::vector<std::tuple<int, int>> exact;
+  for (const Found& x : found)
+    if (!x.r.trivial && (x.kind == kOffset || (x.kind == kAffine && relationParam(x.r, "max_residual") == "0")))
+      exact.emplace_back(classOf(classes, x.target), classOf(classes, x.source));
+  const Classes images = equalityClasses(exact);
+  std::set<std::pair<int, int>> maps;  // (target, source class) of the look-up maps kept
   std::vector<Relation> out;
   for (Found& x : found) {
+    if (x.kind == kLut && !images.rep.empty()) {
+      const int ct = classOf(images, classOf(classes, x.target)), cs = classOf(images, classOf(classes, x.source));
+      if (ct == cs) continue;  // within one class: implied by the offset or affine map
+      const bool fromFirst = classOf(classes, x.source) == cs;
+      const bool firstFound = std::any_of(found.begin(), found.end(), [&](const Found& y) {
+        return y.kind == kLut && y.target == x.target && classOf(classes, y.source) == cs;
+      });
+      if (!fromFirst && firstFound) continue;
+      if (!maps.insert({x.target, cs}).second) continue;
+    }
     const int rt = classOf(classes, x.target), rs = classOf(classes, x.source);
     if (x.kind == kEqual || x.kind == kFieldEqual) {
       if (!x.r.trivial && x.source != rt && x.target != rt) continue;  // members are stated against their representative

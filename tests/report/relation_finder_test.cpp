@@ -137,6 +137,26 @@ TEST(RelationFinder, ConstantWideArraysOffsetEachOtherButMapNothing) {
   EXPECT_EQ(lines(irreport::findRelations(cap)), std::vector<std::string>{"offset b01 b00 c=16384 pairs=4/4 trivial"});
 }
 
+TEST(RelationFinder, MapsFromExactImagesOfASourceAreStatedOnce) {
+  // b00 = ref + 5 (an exact image of ref); b02 a function of ref, hence of
+  // b00 too: only the map from ref is stated.
+  irreport::Capture cap = relfx::emptyCapture(4, 8, 6);
+  for (int i = 0; i < 4; ++i) {
+    std::vector<int64_t> ref(12), b00(12), b02(12);
+    for (size_t k = 0; k < 12; ++k) {
+      ref[k] = 100 * i + static_cast<int64_t>((k * 7 + static_cast<size_t>(i)) % 4);
+      b00[k] = ref[k] + 5;
+      b02[k] = ref[k] % 2 ? 900 : 300;
+    }
+    relfx::put(cap, i, "ref", relfx::u16s(ref));
+    relfx::put(cap, i, "b00", relfx::u16s(b00));
+    relfx::put(cap, i, "b02", relfx::u16s(b02));
+  }
+  const auto got = lines(irreport::findRelations(cap));
+  EXPECT_EQ(std::set<std::string>(got.begin(), got.end()),
+            (std::set<std::string>{"offset b00 ref c=5 pairs=4/4", "lut b02 ref shift=0 consistency=1 pairs=4/4"}));
+}
+
 TEST(RelationFinder, TemporalKindsOnlyWhereTheSourceMovesWithinAPhase) {
   // Six pairs, FFC before pairs 2 and 4. ref and e0buf hold still in each
   // phase and jump at the switches: between them every temporal relation
