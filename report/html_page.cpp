@@ -7,6 +7,7 @@
 #include "html_text.h"
 #include "page_data.h"
 #include "plots.h"
+#include "relation_output.h"
 
 namespace irreport {
 
@@ -66,7 +67,10 @@ std::string asset(const unsigned char* bytes, size_t size) { return std::string(
 
 }  // namespace
 
-std::string buildPage(const Capture& cap, const std::string* reportText, std::string* fieldsJson) {
+std::string buildPage(const Capture& cap, const std::string* reportText, std::string* fieldsJson,
+                      const std::vector<Relation>* relations) {
+  const std::vector<Relation> found = relations ? std::vector<Relation>{} : findRelations(cap);
+  const std::vector<Relation>& shown = relations ? *relations : found;
   const auto changes = computeChanges(cap);
   const std::string classes = fieldClassesJson(classifyFields(cap));
   if (fieldsJson) *fieldsJson = classes;
@@ -86,6 +90,7 @@ std::string buildPage(const Capture& cap, const std::string* reportText, std::st
              (n.pair >= 0 ? "pair " + std::to_string(n.pair) + ": " : std::string()) + escapeHtml(n.text) + "</li>";
   if (!notes.empty()) out += "<h2>Notes</h2><ul id=\"notes\">" + notes + "</ul>";
 
+  out += "<h2>Relations</h2>" + relationsHtml(cap, shown);
   out += "<h2>What changed from one pair to the next</h2>";
   out += "<p class=\"legend-bar\">Each cell compares a pair's file with the previous pair's: colour and text give the "
          "share of bytes that differ (hover for the count and the first differing offset). "

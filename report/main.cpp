@@ -11,11 +11,13 @@
 #include "capture_model.h"
 #include "format/capture_format.h"
 #include "html_page.h"
+#include "relation_finder.h"
+#include "relation_output.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: irprobe-report CAPTURE_DIR [REPORT_TXT] [-o report.html]\n       irprobe-report --describe-formats\n");
+  std::fprintf(stderr, "usage: irprobe-report CAPTURE_DIR [REPORT_TXT] [-o report.html]\n       irprobe-report --relations-only CAPTURE_DIR [REPORT_TXT]\n       irprobe-report --describe-formats\n");
   return 2;
 }
 
@@ -49,8 +51,11 @@ int main(int argc, char** argv) {
   int count = 0;
   std::string output;
   bool haveOutput = false;
+  bool relationsOnly = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-o") == 0) {
+    if (std::strcmp(argv[i], "--relations-only") == 0 && i == 1) {
+      relationsOnly = true;
+    } else if (std::strcmp(argv[i], "-o") == 0) {
       // An empty name is no page to write (not the default either).
       if (i + 1 >= argc || haveOutput || argv[i + 1][0] == '\0') return usage();
       output = argv[++i];
@@ -62,7 +67,7 @@ int main(int argc, char** argv) {
       positional[count++] = argv[i];
     }
   }
-  if (count == 0) return usage();
+  if (count == 0 || (relationsOnly && haveOutput)) return usage();
   const std::filesystem::path dir = positional[0];
   const std::filesystem::path logPath = positional[1];
   if (!haveOutput) output = (dir / "report.html").string();
@@ -70,15 +75,22 @@ int main(int argc, char** argv) {
   std::string error;
   const auto cap = irreport::loadCapture(dir, count == 2 ? &logPath : nullptr, error);
   if (!cap) return fail(error);
+  const auto relations = irreport::findRelations(*cap);
+  if (relationsOnly) {
+    for (const auto& r : relations) std::printf("%s\n", irreport::relationLine(r).c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   // The report's bytes as they are, for the page's download link.
   std::string reportText;
   if (count == 2 && !readBytes(logPath, reportText)) return fail("cannot read the report " + logPath.string());
   std::string fields;
-  const std::string page = irreport::buildPage(*cap, count == 2 ? &reportText : nullptr, &fields);
+  const std::string page = irreport::buildPage(*cap, count == 2 ? &reportText : nullptr, &fields, &relations);
   if (!writeBytes(output, page)) return fail("cannot write " + output);
-  // x.html -> x.fields.json beside it.
+  // x.html -> x.fields.json and x.relations.json beside it.
   const std::string fieldsPath = std::filesystem::path(output).replace_extension(".fields.json").string();
   if (!writeBytes(fieldsPath, fields)) return fail("cannot write " + fieldsPath);
+  const std::string relationsPath = std::filesystem::path(output).replace_extension(".relations.json").string();
+  if (!writeBytes(relationsPath, irreport::relationsJson(relations))) return fail("cannot write " + relationsPath);
   std::printf("irprobe-report: wrote %s (%zu pairs, %zu notes)\n", output.c_str(), cap->pairs.size(), cap->notes.size());
   return 0;
 }

@@ -1,0 +1,216 @@
+// The relation finder over whole captures in memory: the 90% rule, three
+// testable pairs, files missing or of the wrong size, constant arrays,
+// temporal kinds only where the source moves, counters, the negative control
+// on random data, and the text and JSON forms.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "relation_finder.h"
+#include "relation_fixture.h"
+#include "relation_output.h"
+
+using irreport::Relation;
+
+namespace {
+
+std::vector<int64_t> noise(std::mt19937& rng, size_t n, uint32_t mod = 60000) {
+  std::vector<int64_t> v(n);
+  for (auto& x : v) x = static_cast<int64_t>(rng() % mod);
+  return v;
+}
+
+std::vector<std::string> lines(const std::vector<Relation>& rs) {
+  std::vector<std::string> out;
+  for (const Relation& r : rs) out.push_back(irreport::relationLine(r));
+  return out;
+}
+
+// raw random in every pair of an 8 x 6 capture; f20 a copy of it.
+irreport::Capture copies(int pairs) {
+  irreport::Capture cap = relfx::emptyCapture(pairs, 8, 6);
+  std::mt19937 rng(11);
+  for (int i = 0; i < pairs; ++i) {
+    const auto raw = noise(rng, 12);
+    relfx::put(cap, i, "raw", relfx::u16s(raw));
+    relfx::put(cap, i, "f20", relfx::u16s(raw));
+  }
+  return cap;
+}
+
+// Spoils f20 in a pair: one element far off, so no looser kind holds either.
+void spoil(irreport::Capture& cap, int pair) {
+  auto& b = cap.pairs[static_cast<size_t>(pair)].files["f20"].bytes;
+  b[1] = static_cast<uint8_t>(b[1] ^ 0x80);
+}
+
+}  // namespace
+
+TEST(RelationFinder, HoldsInNinetyPercentOfTheTestablePairs) {
+  struct Case {
+    int pairs, spoiled;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {10, 1, {"equal f20 raw pairs=9/10"}},
+      {10, 2, {}},
+      {20, 2, {"equal f20 raw pairs=18/20"}},
+      {20, 3, {}},
+  };
+  for (const Case& c : cases) {
+    irreport::Capture cap = copies(c.pairs);
+    for (int k = 0; k < c.spoiled; ++k) spoil(cap, 1 + 3 * k);
+    EXPECT_EQ(lines(irreport::findRelations(cap)), c.expected) << c.pairs << " pairs, " << c.spoiled << " spoiled";
+  }
+}
+
+TEST(RelationFinder, NothingFromFewerThanThreeTestablePairs) {
+  struct Case {
+    const char* name;
+    int pairs;
+    std::vector<std::pair<int, size_t>> f20Sizes;  // pair, byte count (0: no file)
+    std::vector<int> flagged;                      // pairs whose f20 the loader flagged
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"three pairs", 3, {}, {}, {"equal f20 raw pairs=3/3"}},
+      {"two pairs", 2, {}, {}, {}},
+      {"one pair", 1, {}, {}, {}},
+      {"missing in two of five", 5, {{0, 0}, {3, 0}}, {}, {"equal f20 raw pairs=3/3"}},
+      {"missing in three of five", 5, {{0, 0}, {3, 0}, {4, 0}}, {}, {}},
+      {"truncated and oversized in two of five", 5, {{1, 22}, {2, 26}}, {}, {"equal f20 raw pairs=3/3"}},
+      {"truncated, oversized and flagged in three of five", 5, {{1, 22}, {2, 26}}, {4}, {}},
+  };
+  for (const Case& c : cases) {
+    irreport::Capture cap = copies(c.pairs);
+    for (const auto& [pair, size] : c.f20Sizes) {
+      auto& files = cap.pairs[static_cast<size_t>(pair)].files;
+      if (size == 0)
+        files.erase("f20");
+      else
+        files["f20"].bytes.resize(size, 0);
+    }
+    for (int pair : c.flagged) cap.fileIssues[{pair, "f20"}] = "is 4 seconds older than the rest of its pair";
+    EXPECT_EQ(lines(irreport::findRelations(cap)), c.expected) << c.name;
+  }
+  irreport::Capture none = relfx::emptyCapture(0, 8, 6);
+  EXPECT_TRUE(irreport::findRelations(none).empty());
+  irreport::Capture bare = relfx::emptyCapture(6, 8, 6);
+  EXPECT_TRUE(irreport::findRelations(bare).empty()) << "pairs without files";
+}
+
+TEST(RelationFinder, ConstantArraysOnlyEqualOrOffsetEachOtherAndSaySo) {
+  irreport::Capture cap = relfx::emptyCapture(4, 8, 6);
+  std::mt19937 rng(5);
+  for (int i = 0; i < 4; ++i) {
+    relfx::put(cap, i, "raw", relfx::u16s(std::vector<int64_t>(12, 0)));
+    relfx::put(cap, i, "f20", relfx::u16s(std::vector<int64_t>(12, 0)));
+    relfx::put(cap, i, "ref", relfx::u16s(std::vector<int64_t>(12, 9)));
+    relfx::put(cap, i, "gray", std::vector<uint8_t>(48, 3));
+    // A non-constant image next to the constant ones, and a field that moves.
+    auto e0acc = noise(rng, 12);
+    relfx::put(cap, i, "e0acc", relfx::u32s(e0acc));
+    relfx::put(cap, i, "win", relfx::u32s({0, 0, 0, i, 0, 0, 0, 0}));
+  }
+  const auto rs = irreport::findRelations(cap);
+  // Every pair of the four constant arrays, and nothing with e0acc or the
+  // moving field.
+  EXPECT_EQ(lines(rs), (std::vector<std::string>{
+                           "offset f20 ref c=-9 pairs=4/4 trivial", "offset gray ref c=-6 pairs=4/4 trivial",
+                           "offset gray f20 c=3 pairs=4/4 trivial", "offset gray raw c=3 pairs=4/4 trivial",
+                           "offset raw ref c=-9 pairs=4/4 trivial", "equal raw f20 pairs=4/4 trivial"}));
+  ASSERT_EQ(rs.size(), 6u);
+  EXPECT_NE(irreport::relationSentence(rs[5]).find("trivial: both constant"), std::string::npos);
+  EXPECT_NE(irreport::relationsJson(rs).find("\"trivial\": true"), std::string::npos);
+  const std::string html = irreport::relationsHtml(cap, rs);
+  EXPECT_NE(html.find("data-trivial=\"1\""), std::string::npos);
+}
+
+TEST(RelationFinder, ConstantWideArraysOffsetEachOtherButMapNothing) {
+  // Values above 255: an offset between them is no look-up map either.
+  irreport::Capture cap = relfx::emptyCapture(4, 8, 6);
+  for (int i = 0; i < 4; ++i) {
+    relfx::put(cap, i, "b00", relfx::u16s(std::vector<int64_t>(12, 0)));
+    relfx::put(cap, i, "b01", relfx::u16s(std::vector<int64_t>(12, 16384)));
+  }
+  EXPECT_EQ(lines(irreport::findRelations(cap)), std::vector<std::string>{"offset b01 b00 c=16384 pairs=4/4 trivial"});
+}
+
+TEST(RelationFinder, MapsFromExactImagesOfASourceAreStatedOnce) {
+  // b00 = ref + 5 (an exact image of ref); b02 a function of ref, hence of
+  // b00 too: only the map from ref is stated.
+  irreport::Capture cap = relfx::emptyCapture(4, 8, 6);
+  for (int i = 0; i < 4; ++i) {
+    std::vector<int64_t> ref(12), b00(12), b02(12);
+    for (size_t k = 0; k < 12; ++k) {
+      ref[k] = 100 * i + static_cast<int64_t>((k * 7 + static_cast<size_t>(i)) % 4);
+      b00[k] = ref[k] + 5;
+      b02[k] = ref[k] % 2 ? 900 : 300;
+    }
+    relfx::put(cap, i, "ref", relfx::u16s(ref));
+    relfx::put(cap, i, "b00", relfx::u16s(b00));
+    relfx::put(cap, i, "b02", relfx::u16s(b02));
+  }
+  const auto got = lines(irreport::findRelations(cap));
+  EXPECT_EQ(std::set<std::string>(got.begin(), got.end()),
+            (std::set<std::string>{"offset b00 ref c=5 pairs=4/4", "lut b02 ref shift=0 consistency=1 pairs=4/4"}));
+}
+
+TEST(RelationFinder, TemporalKindsOnlyWhereTheSourceMovesWithinAPhase) {
+  // Six pairs, FFC before pairs 2 and 4. ref and e0buf hold still in each
+  // phase and jump at the switches: between them every temporal relation
+  // would be trivially true. ref takes raw of the pair before each switch.
+  irreport::Capture cap = relfx::emptyCapture(6, 8, 6);
+  std::mt19937 rng(3);
+  std::vector<int64_t> raw = noise(rng, 12), ref = noise(rng, 12), e0buf = noise(rng, 12);
+  for (int i = 0; i < 6; ++i) {
+    if (i == 2 || i == 4) {
+      ref = raw;  // the previous pair's raw
+      e0buf = noise(rng, 12);
+    }
+    raw = noise(rng, 12);
+    relfx::put(cap, i, "raw", relfx::u16s(raw));
+    relfx::put(cap, i, "ref", relfx::u16s(ref));
+    relfx::put(cap, i, "e0buf", relfx::u16s(e0buf));
+    relfx::put(cap, i, "cnt", relfx::u32s({i < 2 ? 0 : 1, 3 * (i % 2 + 1), 5 + 2 * i, i >= 2 && i < 4 ? 1 : 0}));
+  }
+  EXPECT_EQ(lines(irreport::findRelations(cap)),
+            (std::vector<std::string>{"captured ref raw lag=1 max_diff=0 pairs=4/4",
+                                      "counter cnt.f10 pair rate=3 per=pair reset=true max_deviation=0 tolerance=0.1 pairs=3/3",
+                                      "counter cnt.globframe pair rate=2 per=pair reset=false max_deviation=0 tolerance=0.1 pairs=3/3"}));
+}
+
+TEST(RelationFinder, PipelineCaptureGivesItsRelations) {
+  const irreport::Capture cap = relfx::pipelineCapture(1, 6, 160, 120);
+  std::set<std::string> got;
+  for (const Relation& r : irreport::findRelations(cap)) got.insert(r.kind + " " + r.target + " " + r.source);
+  for (const char* want : {"equal f20 raw", "equal cbrgb rgb", "lut gray raw", "palette rgb gray", "histogram hist raw",
+                           "recursive smoacc raw", "recursive b07 raw", "scalar-statistic win.comp_off raw",
+                           "affine ref e0acc", "counter cnt.globframe pair"})
+    EXPECT_TRUE(got.count(want)) << want;
+}
+
+TEST(RelationFinder, NegativeControlRandomCapturesGiveNothing) {
+  // Independent random data of the real shapes, three pairs each, fixed seeds
+  // (the full 1000 run in irprobe_relation_control).
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    const irreport::Capture cap = relfx::randomCapture(seed, 3, 320, 240);
+    EXPECT_EQ(lines(irreport::findRelations(cap)), std::vector<std::string>{}) << "seed " << seed;
+  }
+}
+
+TEST(RelationFinder, JsonHasTheIssueShape) {
+  Relation r;
+  r.kind = "lut";
+  r.target = "gray";
+  r.source = "raw";
+  r.params = {{"shift", "4"}, {"index", "\"window\""}};
+  r.pairsTested = 24;
+  r.pairsHolding = 24;
+  EXPECT_EQ(irreport::relationsJson({r}),
+            "{\"relations\": [\n  {\"kind\": \"lut\", \"target\": \"gray\", \"source\": \"raw\", \"params\": {\"shift\": 4, "
+            "\"index\": \"window\"}, \"pairs_tested\": 24, \"pairs_holding\": 24}\n]}\n");
+  EXPECT_EQ(irreport::relationsJson({}), "{\"relations\": []}\n");
+  EXPECT_EQ(irreport::relationLine(r), "lut gray raw shift=4 index=window pairs=24/24");
+}
