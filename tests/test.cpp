@@ -12,6 +12,10 @@
 #include <random>
 #include <system_error>
 
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
 namespace fs = std::filesystem;
 
 std::string makeTempDir(const std::string& prefix, const std::string& root) {
@@ -143,4 +147,18 @@ int pointTemperatureStub(int x, int y, void* result) {
   putF64(static_cast<unsigned char*>(result) + 16, x / 10.0);
   putF64(static_cast<unsigned char*>(result) + 24, -y / 10.0);
   return 1;
+}
+
+std::string envOr(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+int runShell(const std::string& command) {
+  const int rc = std::system(command.c_str());
+#if defined(_WIN32)
+  return rc;
+#else
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+#endif
 }

@@ -67,6 +67,13 @@ std::string readText(const std::string& path);
 bool writeFile(const std::string& path, const void* data, size_t len);
 bool writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 
+// ---- Processes -------------------------------------------------------------
+
+// The environment variable's value, "" when it is not set.
+std::string envOr(const char* name);
+// Runs a command through the shell; its exit code, -1 when it did not exit.
+int runShell(const std::string& command);
+
 // ---- Little-endian words ---------------------------------------------------
 
 void putU16(void* at, uint16_t v);

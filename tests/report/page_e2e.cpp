@@ -21,16 +21,6 @@ namespace {
 
 const char kChromium[] = "/usr/bin/chromium";
 
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-int run(const std::string& command) {
-  const int rc = std::system(command.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
 std::string chromium(const fs::path& profile) {
   // A fresh profile and no background traffic; `timeout` ends a hung browser.
   return std::string("timeout -k 5 120 ") + kChromium +
@@ -59,27 +49,27 @@ int count(const std::string& text, const std::regex& re) {
 
 TEST(ReportPage, SimulatedCaptureRendersInChromium) {
   ASSERT_TRUE(fs::exists(kChromium)) << kChromium << " is missing: install Debian's chromium package";
-  const std::string tool = env("IRPROBE_BIN"), simlib = env("IRPROBE_SIMLIB"), report = env("IRPROBE_REPORT");
+  const std::string tool = envOr("IRPROBE_BIN"), simlib = envOr("IRPROBE_SIMLIB"), report = envOr("IRPROBE_REPORT");
   ASSERT_FALSE(tool.empty() || simlib.empty() || report.empty()) << "IRPROBE_BIN, IRPROBE_SIMLIB, IRPROBE_REPORT";
   const fs::path work = makeTempDir("irprobe_report_e2e");
   ASSERT_FALSE(work.empty()) << "cannot make a temporary directory";
   fs::create_directories(work / "out");
 
-  ASSERT_EQ(run("cd '" + work.string() + "' && LD_LIBRARY_PATH='" + simlib + "/default' '" + tool +
+  ASSERT_EQ(runShell("cd '" + work.string() + "' && LD_LIBRARY_PATH='" + simlib + "/default' '" + tool +
                 "' out 6 0 > report.txt"),
             0);
-  ASSERT_EQ(run("'" + report + "' '" + (work / "out").string() + "' '" + (work / "report.txt").string() + "' -o '" +
+  ASSERT_EQ(runShell("'" + report + "' '" + (work / "out").string() + "' '" + (work / "report.txt").string() + "' -o '" +
                 (work / "page.html").string() + "' > '" + (work / "gen.txt").string() + "'"),
             0)
       << readText((work / "gen.txt").string());
 
-  const std::string shot = env("IRPROBE_REPORT_SHOT").empty() ? (work / "page.png").string() : env("IRPROBE_REPORT_SHOT");
+  const std::string shot = envOr("IRPROBE_REPORT_SHOT").empty() ? (work / "page.png").string() : envOr("IRPROBE_REPORT_SHOT");
   const std::string url = "file://" + (work / "page.html").string();
-  ASSERT_EQ(run(chromium(work / "profile1") + " --dump-dom '" + url + "' > '" + (work / "dom.html").string() +
+  ASSERT_EQ(runShell(chromium(work / "profile1") + " --dump-dom '" + url + "' > '" + (work / "dom.html").string() +
                 "' 2> '" + (work / "chromium.log").string() + "'"),
             0)
       << readText((work / "chromium.log").string());
-  ASSERT_EQ(run(chromium(work / "profile2") + " --window-size=1400,1100 --screenshot='" + shot + "' '" + url +
+  ASSERT_EQ(runShell(chromium(work / "profile2") + " --window-size=1400,1100 --screenshot='" + shot + "' '" + url +
                 "' 2>> '" + (work / "chromium.log").string() + "'"),
             0)
       << readText((work / "chromium.log").string());
@@ -123,7 +113,7 @@ TEST(ReportPage, SimulatedCaptureRendersInChromium) {
 // a report that cannot be one, 0 with a note for a pair file that cannot be
 // read. `timeout` turns a blocking read into a failure instead of a hang.
 TEST(ReportPage, CommandLineOnBadInput) {
-  const std::string report = env("IRPROBE_REPORT");
+  const std::string report = envOr("IRPROBE_REPORT");
   ASSERT_FALSE(report.empty()) << "IRPROBE_REPORT";
   const fs::path work = fs::temp_directory_path() / ("irprobe_report_cli_" + std::to_string(std::random_device{}()));
   fs::remove_all(work);
@@ -156,7 +146,7 @@ TEST(ReportPage, CommandLineOnBadInput) {
   };
   for (const Call& c : calls) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(run(bin + c.args + " > /dev/null" + err), c.exit) << readText((work / "err.txt").string());
+    EXPECT_EQ(runShell(bin + c.args + " > /dev/null" + err), c.exit) << readText((work / "err.txt").string());
     const std::string text = readText((work / "err.txt").string());
     if (c.exit == 1) {
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
@@ -170,15 +160,15 @@ TEST(ReportPage, CommandLineOnBadInput) {
 // The largest display the tool produces (1000 x 1000, about 8 MB a pair)
 // still gives a page with all its data, and the fields file beside it.
 TEST(ReportPage, LargestDisplayGivesAPage) {
-  const std::string tool = env("IRPROBE_BIN"), simlib = env("IRPROBE_SIMLIB"), report = env("IRPROBE_REPORT");
+  const std::string tool = envOr("IRPROBE_BIN"), simlib = envOr("IRPROBE_SIMLIB"), report = envOr("IRPROBE_REPORT");
   ASSERT_FALSE(tool.empty() || simlib.empty() || report.empty()) << "IRPROBE_BIN, IRPROBE_SIMLIB, IRPROBE_REPORT";
   const fs::path work = fs::temp_directory_path() / ("irprobe_report_big_" + std::to_string(std::random_device{}()));
   fs::remove_all(work);
   fs::create_directories(work / "out");
-  ASSERT_EQ(run("cd '" + work.string() + "' && IRSIM_SCENARIO=geom1000 LD_LIBRARY_PATH='" + simlib + "/default' '" +
+  ASSERT_EQ(runShell("cd '" + work.string() + "' && IRSIM_SCENARIO=geom1000 LD_LIBRARY_PATH='" + simlib + "/default' '" +
                 tool + "' out 3 0 > report.txt"),
             0);
-  ASSERT_EQ(run("cd '" + work.string() + "' && '" + report + "' out report.txt -o page.html > gen.txt 2>&1"), 0)
+  ASSERT_EQ(runShell("cd '" + work.string() + "' && '" + report + "' out report.txt -o page.html > gen.txt 2>&1"), 0)
       << readText((work / "gen.txt").string());
   const std::string page = readText((work / "page.html").string());
   EXPECT_NE(page.find("\"geometry\": {\"dispW\": 1000, \"dispH\": 1000, \"sensW\": 500, \"sensH\": 500}"),

@@ -14,26 +14,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "test.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int run(const std::string& command) {
-  const int rc = std::system(command.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -51,8 +36,8 @@ void replaceAll(std::string& s, const std::string& from, const std::string& to) 
 }  // namespace
 
 TEST(ReportOnWindows, SamePageAsNative) {
-  const std::string tool = env("IRPROBE_BIN"), simlib = env("IRPROBE_SIMLIB"), report = env("IRPROBE_REPORT"),
-                    exe = env("IRPROBE_REPORT_EXE"), tools = env("IRPROBE_TOOLS");
+  const std::string tool = envOr("IRPROBE_BIN"), simlib = envOr("IRPROBE_SIMLIB"), report = envOr("IRPROBE_REPORT"),
+                    exe = envOr("IRPROBE_REPORT_EXE"), tools = envOr("IRPROBE_TOOLS");
   ASSERT_FALSE(tool.empty() || simlib.empty() || report.empty() || exe.empty() || tools.empty())
       << "IRPROBE_BIN, IRPROBE_SIMLIB, IRPROBE_REPORT, IRPROBE_REPORT_EXE, IRPROBE_TOOLS";
   ASSERT_TRUE(fs::exists(exe)) << exe << ": build the windows preset first";
@@ -60,29 +45,29 @@ TEST(ReportOnWindows, SamePageAsNative) {
   fs::remove_all(work);
   fs::create_directories(work / "out");
   const std::string cd = "cd " + quoted(work.string()) + " && ";
-  ASSERT_EQ(run(cd + "LD_LIBRARY_PATH=" + quoted(simlib + "/default") + " " + quoted(tool) + " out 6 0 > report.txt"), 0);
+  ASSERT_EQ(runShell(cd + "LD_LIBRARY_PATH=" + quoted(simlib + "/default") + " " + quoted(tool) + " out 6 0 > report.txt"), 0);
 
   // Relative paths: byte for byte the same page and fields.
-  ASSERT_EQ(run(cd + quoted(report) + " out report.txt -o native.html > native.txt"), 0) << readFile(work / "native.txt");
-  ASSERT_EQ(run(cd + quoted(tools + "/wine-run.sh") + " " + quoted(exe) + " out report.txt -o windows.html > windows.txt 2>&1"), 0)
-      << readFile(work / "windows.txt");
-  const std::string native = readFile(work / "native.html"), windows = readFile(work / "windows.html");
+  ASSERT_EQ(runShell(cd + quoted(report) + " out report.txt -o native.html > native.txt"), 0) << readText((work / "native.txt").string());
+  ASSERT_EQ(runShell(cd + quoted(tools + "/wine-run.sh") + " " + quoted(exe) + " out report.txt -o windows.html > windows.txt 2>&1"), 0)
+      << readText((work / "windows.txt").string());
+  const std::string native = readText((work / "native.html").string()), windows = readText((work / "windows.html").string());
   ASSERT_GT(native.size(), 100000u);
   EXPECT_NE(native.find("id=\"irp-blob-gray\""), std::string::npos);
   EXPECT_TRUE(native == windows) << "the pages differ, first at byte "
                                  << std::mismatch(native.begin(), native.end(), windows.begin(), windows.end()).first -
                                         native.begin();
-  EXPECT_EQ(readFile(work / "native.fields.json"), readFile(work / "windows.fields.json"));
-  EXPECT_FALSE(readFile(work / "native.fields.json").empty());
+  EXPECT_EQ(readText((work / "native.fields.json").string()), readText((work / "windows.fields.json").string()));
+  EXPECT_FALSE(readText((work / "native.fields.json").string()).empty());
 
   // Absolute paths: only the directory shown may differ.
   const std::string dir = (work / "out").string(), log = (work / "report.txt").string();
-  ASSERT_EQ(run(cd + quoted(report) + " " + quoted(dir) + " " + quoted(log) + " -o native-abs.html > /dev/null"), 0);
-  ASSERT_EQ(run(cd + quoted(tools + "/wine-run.sh") + " " + quoted(exe) + " " + quoted(dir) + " " + quoted(log) +
+  ASSERT_EQ(runShell(cd + quoted(report) + " " + quoted(dir) + " " + quoted(log) + " -o native-abs.html > /dev/null"), 0);
+  ASSERT_EQ(runShell(cd + quoted(tools + "/wine-run.sh") + " " + quoted(exe) + " " + quoted(dir) + " " + quoted(log) +
                 " -o windows-abs.html > /dev/null 2>&1"),
             0);
-  const std::string nativeAbs = readFile(work / "native-abs.html");
-  std::string windowsAbs = readFile(work / "windows-abs.html");
+  const std::string nativeAbs = readText((work / "native-abs.html").string());
+  std::string windowsAbs = readText((work / "windows-abs.html").string());
   const std::string shown = shownDirectory(windowsAbs);
   ASSERT_FALSE(shown.empty());
   replaceAll(windowsAbs, shown, shownDirectory(nativeAbs));

@@ -16,26 +16,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "test.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int run(const std::string& command) {
-  const int rc = std::system(command.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
 
 struct Line {
   std::string kind, target, source;
@@ -92,7 +77,7 @@ bool consecutive(const std::string& report) {
 }  // namespace
 
 TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
-  const std::string tool = env("IRPROBE_BIN"), simlib = env("IRPROBE_SIMLIB"), report = env("IRPROBE_REPORT");
+  const std::string tool = envOr("IRPROBE_BIN"), simlib = envOr("IRPROBE_SIMLIB"), report = envOr("IRPROBE_REPORT");
   ASSERT_FALSE(tool.empty() || simlib.empty() || report.empty()) << "IRPROBE_BIN, IRPROBE_SIMLIB, IRPROBE_REPORT";
   const fs::path work = fs::temp_directory_path() / ("irprobe_relation_e2e_" + std::to_string(std::random_device{}()));
   fs::remove_all(work);
@@ -101,16 +86,16 @@ TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
 
   bool kept = false;
   for (int attempt = 0; attempt < 3 && !kept; ++attempt) {
-    ASSERT_EQ(run("cd '" + work.string() + "' && IRSIM_SCENARIO='" + (work / "scenario.txt").string() +
+    ASSERT_EQ(runShell("cd '" + work.string() + "' && IRSIM_SCENARIO='" + (work / "scenario.txt").string() +
                   "' LD_LIBRARY_PATH='" + simlib + "/default' '" + tool + "' out 6 0 > report.txt"),
               0);
-    kept = consecutive(readFile(work / "report.txt"));
+    kept = consecutive(readText((work / "report.txt").string()));
   }
   ASSERT_TRUE(kept) << "three captures in a row missed frames";
 
   const std::string out = (work / "out").string(), txt = (work / "report.txt").string();
-  ASSERT_EQ(run("'" + report + "' --relations-only '" + out + "' '" + txt + "' > '" + (work / "rel.txt").string() + "'"), 0);
-  const std::vector<Line> lines = parseLines(readFile(work / "rel.txt"));
+  ASSERT_EQ(runShell("'" + report + "' --relations-only '" + out + "' '" + txt + "' > '" + (work / "rel.txt").string() + "'"), 0);
+  const std::vector<Line> lines = parseLines(readText((work / "rel.txt").string()));
 
   std::set<std::string> got;
   std::map<std::string, Line> byKey;
@@ -145,7 +130,7 @@ TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
       "counter cnt.globframe frames",
       "counter win2.p47944 frames",
   };
-  EXPECT_EQ(got, expected) << readFile(work / "rel.txt");
+  EXPECT_EQ(got, expected) << readText((work / "rel.txt").string());
   ASSERT_EQ(lines.size(), expected.size()) << "a relation reported twice";
 
   // Every per-pair relation holds in all six pairs; the temporal ones in the
@@ -199,15 +184,15 @@ TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
   EXPECT_EQ(str(clock, "reset"), "false");
 
   // The page and the JSON beside it carry the same list.
-  ASSERT_EQ(run("'" + report + "' '" + out + "' '" + txt + "' -o '" + (work / "page.html").string() + "' > /dev/null"), 0);
-  const std::string json = readFile(work / "page.relations.json");
+  ASSERT_EQ(runShell("'" + report + "' '" + out + "' '" + txt + "' -o '" + (work / "page.html").string() + "' > /dev/null"), 0);
+  const std::string json = readText((work / "page.relations.json").string());
   const std::regex entry(R"re(\{"kind": "([a-z-]+)", "target": "([\w.]+)", "source": "([\w.]+)", "params": \{[^}]*\}, "pairs_tested": (\d+), "pairs_holding": (\d+)\})re");
   std::set<std::string> fromJson;
   for (auto it = std::sregex_iterator(json.begin(), json.end(), entry); it != std::sregex_iterator(); ++it)
     fromJson.insert((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
   EXPECT_EQ(fromJson, expected) << json;
   EXPECT_EQ(json.rfind("{\"relations\": [", 0), 0u);
-  const std::string page = readFile(work / "page.html");
+  const std::string page = readText((work / "page.html").string());
   EXPECT_NE(page.find("<section id=\"relations\" data-count=\"23\">"), std::string::npos);
   EXPECT_LT(page.find("id=\"relations\""), page.find("What changed from one pair"));
   EXPECT_NE(page.find("gray = T[raw &gt;&gt; 0] for 100.00% of pixels in 6 of 6 testable pairs; T matches `lut` through "
