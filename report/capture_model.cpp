@@ -311,8 +311,8 @@ std::optional<Capture> loadCapture(const std::filesystem::path& dir, const std::
       if (lp.ffc == 0 && cap.ffcOff < 0) cap.ffcOff = lp.index;
     }
   } else {
-    cap.ffcOn = static_cast<int>(count / 3);
-    cap.ffcOff = static_cast<int>(count * 2 / 3);
+    cap.ffcOn = capfmt::ffcOnPair(static_cast<int32_t>(count));
+    cap.ffcOff = capfmt::ffcOffPair(static_cast<int32_t>(count));
     cap.ffcAssumed = true;
   }
 

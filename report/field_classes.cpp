@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "format/capture_format.h"
 #include "json_text.h"
 
 namespace irreport {
@@ -74,11 +75,7 @@ std::string valueJson(uint64_t bits, capfmt::Elem t) {
 
 std::vector<int> pairPhases(size_t pairCount, int ffcOn, int ffcOff) {
   std::vector<int> phases(pairCount, 0);
-  for (size_t i = 0; i < pairCount; ++i) {
-    const auto at = static_cast<int64_t>(i);
-    if (ffcOn >= 0 && at >= ffcOn) phases[i] = 1;
-    if (ffcOff >= 0 && at >= ffcOff) phases[i] = 2;
-  }
+  for (size_t i = 0; i < pairCount; ++i) phases[i] = capfmt::pairPhase(static_cast<int64_t>(i), ffcOn, ffcOff);
   return phases;
 }
 

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "format/capture_format.h"
+#include "field_classes.h"
 #include "relation_kinds.h"
 
 namespace irreport {
@@ -1013,13 +1014,7 @@ std::vector<Relation> findRelations(const Capture& cap) {
   const size_t n = cap.pairs.size();
   if (n < static_cast<size_t>(kMinTestable)) return {};
   f.map = displayToSensor(cap.geo.dispW, cap.geo.dispH, cap.geo.sensW, cap.geo.sensH);
-  f.phase.assign(n, 0);
-  for (size_t i = 0; i < n; ++i) {
-    int p = 0;
-    for (int s : {cap.ffcOn, cap.ffcOff})
-      if (s > 0 && static_cast<int>(i) >= s) ++p;
-    f.phase[i] = p;
-  }
+  f.phase = pairPhases(n, cap.ffcOn, cap.ffcOff);
   // Fields that take two values over the run.
   f.changing.assign(f.cat.fields.size(), false);
   for (size_t k = 0; k < f.cat.fields.size(); ++k) {

@@ -11,10 +11,8 @@
 #include "sdk/delegate.h"
 #include "sdk/sdkmem.h"
 
-bool ffcOnAt(int32_t i, int32_t pairs) { return pairs >= 1 && i == pairs / 3; }
-bool ffcOffAt(int32_t i, int32_t pairs) {
-  return pairs >= 1 && i == static_cast<int32_t>((int64_t{pairs} * 2) / 3);
-}
+bool ffcOnAt(int32_t i, int32_t pairs) { return pairs >= 1 && i == capfmt::ffcOnPair(pairs); }
+bool ffcOffAt(int32_t i, int32_t pairs) { return pairs >= 1 && i == capfmt::ffcOffPair(pairs); }
 
 namespace {
 

@@ -166,6 +166,18 @@ bool parsePairFileName(const char* name, int32_t& index, const FileKind*& kind) 
   return true;
 }
 
+// ---- The FFC schedule -----------------------------------------------------
+
+int32_t ffcOnPair(int32_t pairs) { return pairs >= 1 ? pairs / 3 : -1; }
+
+int32_t ffcOffPair(int32_t pairs) { return pairs >= 1 ? static_cast<int32_t>((int64_t{pairs} * 2) / 3) : -1; }
+
+int pairPhase(int64_t pair, int64_t ffcOn, int64_t ffcOff) {
+  if (ffcOff >= 0 && pair >= ffcOff) return 2;
+  if (ffcOn >= 0 && pair >= ffcOn) return 1;
+  return 0;
+}
+
 // ---- Sample points -------------------------------------------------------
 
 const SamplePoint kSamplePoints[kSamplePointCount] = {{80, 60}, {40, 40},   {120, 80}, {80, 30},

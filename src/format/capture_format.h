@@ -283,6 +283,19 @@ uint64_t maxFileBytes(const FileKind& kind);
 
 constexpr size_t kCallbackImageBytes = 230400;  // the delegate keeps at most 320 x 240 x 3
 
+// ---- The FFC schedule and the phase of a pair ------------------------------
+
+// The tool switches FFC on before pair pairs / 3 and off before pair
+// 2 * pairs / 3 (both may fall on the same pair); -1 when the run has no
+// pairs. A reader without the report's ">>> TriggerFFC" lines assumes these.
+int32_t ffcOnPair(int32_t pairs);
+int32_t ffcOffPair(int32_t pairs);
+
+// 0 before FFC on, 1 from FFC on, 2 from FFC off; a switch pair of -1 means
+// that switch was not seen (an FFC off without an FFC on still starts
+// phase 2).
+int pairPhase(int64_t pair, int64_t ffcOn, int64_t ffcOff);
+
 // ---- Sample points -------------------------------------------------------
 
 struct SamplePoint {
