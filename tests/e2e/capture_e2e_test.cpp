@@ -159,45 +159,55 @@ TEST(Capture, SurvivesStoppedFramesAndUnreadableMemory) {
 // normally, every pair reports the last good size, and its .cbrgb holds that
 // image: a rendered scene in the frame's palette.
 TEST(Capture, MalformedFramesKeepTheLastGoodImage) {
-  // 1 s of warm-up at 25 Hz: every kind of malformed call (one cycle is 16
-  // frames) reaches the tool before pair 0.
-  ToolResult r = runTool("default", "baddelegate", {"out", "3", "1000"});
-  ASSERT_EQ(r.exitCode, 0) << r.stdoutText;
-  ASSERT_FALSE(r.lines.empty());
-  EXPECT_EQ(r.lines.back(), "done");
-  const capfmt::FileKind* cbrgb = capfmt::findFileKind("cbrgb");
-  ASSERT_NE(cbrgb, nullptr);
-  int pairs = 0;
-  for (const std::string& l : r.lines) {
-    capfmt::LineValue v[7];
-    if (capfmt::matchLine(capfmt::line::kPair, l.c_str(), l.size(), v, 7) != 7) continue;
-    ++pairs;
-    const int i = static_cast<int>(v[0].i);
-    if (i == 0) {
-      EXPECT_GE(v[1].i, 16) << l;
+  // One cycle of malformed calls is 16 frames: the run must have seen a whole
+  // cycle before its last pair for the test to have covered every kind. How
+  // many frames arrive in the warm-up depends on how busy the machine is, so
+  // the report's frames= decides: a run that saw fewer is made again with a
+  // longer warm-up. The checks on each pair hold whatever arrived.
+  const int kPairs = 3;
+  bool wholeCycle = false;
+  for (int warmup : {1000, 4000, 16000}) {
+    SCOPED_TRACE("warm-up " + std::to_string(warmup) + " ms");
+    ToolResult r = runTool("default", "baddelegate", {"out", std::to_string(kPairs), std::to_string(warmup)});
+    ASSERT_EQ(r.exitCode, 0) << r.stdoutText;
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.back(), "done");
+    const capfmt::FileKind* cbrgb = capfmt::findFileKind("cbrgb");
+    ASSERT_NE(cbrgb, nullptr);
+    int pairs = 0;
+    int64_t lastFrames = 0;
+    for (const std::string& l : r.lines) {
+      capfmt::LineValue v[7];
+      if (capfmt::matchLine(capfmt::line::kPair, l.c_str(), l.size(), v, 7) != 7) continue;
+      ++pairs;
+      const int i = static_cast<int>(v[0].i);
+      lastFrames = v[1].i;
+      EXPECT_EQ(v[5].i, 320) << l;
+      EXPECT_EQ(v[6].i, 240) << l;
+      capfmt::SizeInputs in;
+      in.cbW = static_cast<int32_t>(v[5].i);
+      in.cbH = static_cast<int32_t>(v[6].i);
+      const std::string base = r.workDir + "/out/" + pairName(i);
+      const std::vector<unsigned char> image = readFile(base + ".cbrgb");
+      EXPECT_EQ(image.size(), capfmt::fileBytes(*cbrgb, in)) << l;
+      const std::vector<unsigned char> pal = readFile(base + ".pal");
+      ASSERT_EQ(pal.size(), 1024u);
+      std::set<uint32_t> palette, used;
+      for (size_t k = 0; k < 256; ++k) palette.insert(pal[4 * k] | pal[4 * k + 1] << 8 | pal[4 * k + 2] << 16);
+      size_t outside = 0;
+      for (size_t p = 0; p + 3 <= image.size(); p += 3) {
+        const uint32_t colour = image[p] | image[p + 1] << 8 | image[p + 2] << 16;
+        used.insert(colour);
+        outside += palette.count(colour) == 0;
+      }
+      EXPECT_EQ(outside, 0u) << pairName(i) << ".cbrgb: pixels not in the palette";
+      EXPECT_GT(used.size(), 16u) << pairName(i) << ".cbrgb: not a rendered scene";
     }
-    EXPECT_EQ(v[5].i, 320) << l;
-    EXPECT_EQ(v[6].i, 240) << l;
-    capfmt::SizeInputs in;
-    in.cbW = static_cast<int32_t>(v[5].i);
-    in.cbH = static_cast<int32_t>(v[6].i);
-    const std::string base = r.workDir + "/out/" + pairName(i);
-    const std::vector<unsigned char> image = readFile(base + ".cbrgb");
-    EXPECT_EQ(image.size(), capfmt::fileBytes(*cbrgb, in)) << l;
-    const std::vector<unsigned char> pal = readFile(base + ".pal");
-    ASSERT_EQ(pal.size(), 1024u);
-    std::set<uint32_t> palette, used;
-    for (size_t k = 0; k < 256; ++k) palette.insert(pal[4 * k] | pal[4 * k + 1] << 8 | pal[4 * k + 2] << 16);
-    size_t outside = 0;
-    for (size_t p = 0; p + 3 <= image.size(); p += 3) {
-      const uint32_t colour = image[p] | image[p + 1] << 8 | image[p + 2] << 16;
-      used.insert(colour);
-      outside += palette.count(colour) == 0;
-    }
-    EXPECT_EQ(outside, 0u) << pairName(i) << ".cbrgb: pixels not in the palette";
-    EXPECT_GT(used.size(), 16u) << pairName(i) << ".cbrgb: not a rendered scene";
+    EXPECT_EQ(pairs, kPairs);
+    wholeCycle = lastFrames >= 16;
+    if (wholeCycle || ::testing::Test::HasFailure()) break;
   }
-  EXPECT_EQ(pairs, 3);
+  EXPECT_TRUE(wholeCycle) << "no run saw a whole cycle of malformed calls, even after 16 s of warm-up";
 }
 
 // An empty directory argument (an unset variable in a script) means the
