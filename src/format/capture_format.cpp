@@ -256,11 +256,12 @@ double floatValue(const char* s, size_t len) {
     v = std::numeric_limits<double>::quiet_NaN();
   else if (std::strncmp(body, "inf", 3) == 0 && len - (negative ? 1 : 0) == 3)
     v = std::numeric_limits<double>::infinity();
-  else if (std::from_chars(body, s + len, v).ec == std::errc::result_out_of_range)
-    v = std::find_if(body, s + len, [](char c) { return c == '.' || (c >= '1' && c <= '9'); }) < s + len &&
-                *std::find_if(body, s + len, [](char c) { return c == '.' || (c >= '1' && c <= '9'); }) != '.'
-            ? std::numeric_limits<double>::infinity()  // more whole digits than a double holds
-            : 0.0;                                     // a fraction below the smallest double
+  else if (std::from_chars(body, s + len, v).ec == std::errc::result_out_of_range) {
+    // More digits than a double holds: beyond its range when a whole digit
+    // is not zero, else below it.
+    const char* dot = std::find(body, s + len, '.');
+    v = std::any_of(body, dot, [](char c) { return c != '0'; }) ? std::numeric_limits<double>::infinity() : 0.0;
+  }
   return negative ? -v : v;
 }
 
