@@ -2,11 +2,15 @@
 
 `open_capture` checks the whole capture before handing anything out: every
 always-written file of every pair is there, every file has a size its kind
-allows, and the saved report (when there is one) belongs to these files.
+allows, and the saved report (when there is one) belongs to these files: a
+pair whose files disagree with the report gets a note, and only a report most
+of whose pairs disagree (or whose geometry does) is refused, as irprobe-report
+does.
 Files are only ever opened read-only; memory maps are read-only.
 """
 import os
 import re
+import warnings
 from collections import namedtuple
 from dataclasses import dataclass, field
 
@@ -311,7 +315,7 @@ def _report_conditions(rep):
     return out
 
 
-def _check_against_report(pair, path):
+def _check_against_report(pair):
     """What disagrees between the report's lines of a pair and its files, or None."""
     rep_cnt, rep_win, pts = pair["cnt"], pair["window"], pair["points"]
     p = pair["pair"]
@@ -336,6 +340,29 @@ def _check_against_report(pair, path):
             if got_gray != want_gray:
                 return "%s holds %d at (%d, %d), the report %d" % (_name(p.index, "gray"), got_gray, x, y, want_gray)
     return None
+
+
+def _compare_with_report(rep, pairs):
+    """The report's values against the files, as irprobe-report does: a note (and a warning) per pair that
+    disagrees; CaptureError when most of the pairs that could be checked disagree (another run's report)."""
+    lines, checked, disagree = rep.lines, 0, []
+    for i, p in enumerate(pairs):
+        pair = {"pair": p,
+                "cnt": None if lines["cnt"].mask["e0"][i] else lines["cnt"].data[i],
+                "window": None if lines["window"].mask["hi"][i] else lines["window"].data[i],
+                "points": p.points}
+        checked += any(pair[k] is not None for k in ("cnt", "window", "points"))
+        why = _check_against_report(pair)
+        if why:
+            disagree.append((p.index, why))
+    if checked and 2 * len(disagree) > checked:
+        raise CaptureError("%s: %s: a report from another run (open with report=False to read the files alone)"
+                           % (rep.path, disagree[0][1]))
+    notes = ["%s: the report disagrees with %s's files (%s): overwritten by another run?"
+             % (rep.path, formats.PAIR_NAME % i, why) for i, why in disagree]
+    for n in notes:
+        warnings.warn(n, stacklevel=3)
+    return notes
 
 
 def open_capture(path, report=None):
@@ -394,7 +421,7 @@ def open_capture(path, report=None):
     if rep is not None:
         ffc_on, ffc_off = rep.ffc_on, rep.ffc_off
     else:
-        ffc_on, ffc_off = count // 3, count * 2 // 3
+        ffc_on, ffc_off = formats.ffc_on_pair(count), formats.ffc_off_pair(count)
 
     conditions = _report_conditions(rep) if rep else None
     pairs = []
@@ -438,21 +465,12 @@ def open_capture(path, report=None):
             if full is not None and size < full and not kind.prefix_allowed:
                 raise CaptureError("%s: holds %d of %d bytes: truncated" % (e.path, size, full))
             files[kind.ext] = FileInfo(e.path, size, full)
-        phase = 2 if ffc_off is not None and i >= ffc_off else 1 if ffc_on is not None and i >= ffc_on else 0
+        phase = formats.pair_phase(i, ffc_on, ffc_off)
         pairs.append(Pair(i, phase, geo, files, cb_shape,
                           rep.pairs[i] if rep else None, rep.points[i] if rep else None))
 
     if rep is not None:
-        for i, p in enumerate(pairs):
-            lines = rep.lines
-            why = _check_against_report({
-                "pair": p,
-                "cnt": None if lines["cnt"].mask["e0"][i] else lines["cnt"].data[i],
-                "window": None if lines["window"].mask["hi"][i] else lines["window"].data[i],
-                "points": p.points}, path)
-            if why:
-                raise CaptureError("%s: %s: a report from another run (open with report=False to read the files alone)"
-                                   % (rep.path, why))
+        notes += _compare_with_report(rep, pairs)
     return Capture(path, geo, geo_from, tuple(pairs), ffc_on, ffc_off, rep is None, rep, tuple(notes))
 
 

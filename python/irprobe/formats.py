@@ -3,8 +3,9 @@
 One row per per-pair file kind, in the order a pair writes them, with its
 size rule, element type, array shape, when it is written, whether a shorter
 readable prefix is legitimate, and the named fields of the word records;
-plus the geometry rule, the nsegs-dependent sizes, the sample points and the
-console line formats. `describe()` gives all of it in the layout of
+plus the geometry rule, the nsegs-dependent sizes, the sample points, the
+console line formats, when each conditional file is written, the FFC schedule
+and the phase of a pair. `describe()` gives all of it in the layout of
 `irprobe-report --describe-formats`, and a test compares the two.
 """
 from collections import namedtuple
@@ -101,8 +102,20 @@ FILES = (
 
 KINDS = {k.ext: k for k in FILES}
 
-# The console lines readers parse, exactly as the tool prints them.
+# The console lines the tool prints, exactly as it prints them, start-up first.
 LINES = {
+    "handles": "T=%p C=%p\n",
+    "entry_points": "Start=%p TempPoint=%p Gray=%p RGB=%p TempRaw=%p Bar=%p\n",
+    "missing_export": "missing export\n",
+    "boundary": "SetTempBoundary(%.1f, %.1f, %.1f)\n",
+    "start_call": "Start()...\n",
+    "start_result": "Start=%d\n",
+    "warming": "warming %d ms...\n",
+    "channel": "chan %d: rc=%d gray=%p hdr=%p\n",
+    "no_channel": "no channel\n",
+    "device": "dev=%p w=%d h=%d graybuf=%p rawp=%p\n",
+    "device_word": "  dev+0x%03x = %p\n",
+    "out_of_memory": "out of memory for the capture buffers\n",
     "capturing": "capturing %d pairs (disp %dx%d, sensor %dx%d)...\n",
     "trigger_ffc_address": "TriggerFFC=%p\n",
     "ffc_on": ">>> TriggerFFC(1)\n",
@@ -125,28 +138,62 @@ LINES = {
     "histogram_head": "gray histogram (nonzero bins):\n",
     "histogram_bin": "  %3d:%6u\n",
     "scan_head": "struct scan:\n",
-    "done": "done\n",
-}
-
-# Lines of the start-up and the structure scan that the table above leaves out.
-EXTRA_LINES = {
-    "handles": "T=%p C=%p\n",
-    "entry_points": "Start=%p TempPoint=%p Gray=%p RGB=%p TempRaw=%p Bar=%p\n",
-    "missing_export": "missing export\n",
-    "boundary": "SetTempBoundary(%.1f, %.1f, %.1f)\n",
-    "start_call": "Start()...\n",
-    "start_result": "Start=%d\n",
-    "warming": "warming %d ms...\n",
-    "channel": "chan %d: rc=%d gray=%p hdr=%p\n",
-    "no_channel": "no channel\n",
-    "device": "dev=%p w=%d h=%d graybuf=%p rawp=%p\n",
-    "device_word": "  dev+0x%03x = %p\n",
-    "out_of_memory": "out of memory for the capture buffers\n",
     "scan_u32": "  dev+0x%04x u32 = %d (t%d)\n",
     "scan_u16": "  dev+0x%04x u16 = %d (t%d)\n",
     "scan_lut": "  LUT candidate dev+0x%04x: min=%d max=%d first=%d last=%d\n",
     "scan_double": "  dev+0x%04x double ~= %.1f\n",
+    "done": "done\n",
 }
+
+# When a conditional file is written, and the pair's console line that tells it.
+WHEN = {
+    "always": ("every pair writes it", None),
+    "gain_written": ("table_bytes <= gain_max_bytes and nsegs <= gain_max_segments (the nsegs_table line's values)",
+                     "nsegs_table"),
+    "refp_set": ("refp (device 0x41ef0, from the pair's snapshot) is not null (the modes line's refp)", "modes"),
+    "slot_set": ("the file's ptrs418x slot is not null (the ptrs line's pointer of that slot)", "ptrs_head"),
+    "smo_set": ("the smo record pointer and its +0x10 (smo) or +0x18 (smoacc) pointer are not null", None),
+    "pointer_set": ("the device pointer named in the file's content is not null", None),
+    "stream_record": ("the channel-table entry is readable and not null (the pair has a stream line)", "stream"),
+    "temp_data": ("MAG_GetTemperatureData_Raw is bound and returned non-zero (the pair line's rc_temp)", "pair"),
+    "colour_bar": ("MAG_GetOutputColorBardata is bound, returned non-zero and its data pointer is set (the bar "
+                   "line's rc and data)", "bar"),
+}
+
+# The FFC schedule: for (a, b) the switch comes before pair pairs * a // b.
+FFC_ON_PAIR = (1, 3)
+FFC_OFF_PAIR = (2, 3)
+FFC_RULE = ("for [a, b] the switch comes before pair pairs * a / b (integer division); a run without pairs has "
+            "none; both switches may come before the same pair, on first")
+FFC_SWITCH_LINES = {"on": "ffc_on", "off": "ffc_off"}
+FFC_SWITCH_PAIR = "the index of the first pair line after the switch line"
+
+PHASE_NAMES = ("before FFC on", "from FFC on", "from FFC off")
+PHASE_RULE = ("2 from the FFC-off pair on, else 1 from the FFC-on pair on, else 0; a switch that was not seen starts "
+              "no phase (an off without an on still starts phase 2)")
+
+
+def _switch_pair(pairs, fraction):
+    return pairs * fraction[0] // fraction[1] if pairs >= 1 else None
+
+
+def ffc_on_pair(pairs):
+    """The pair the tool switches FFC on before, in a run of `pairs`; None for a run without pairs."""
+    return _switch_pair(pairs, FFC_ON_PAIR)
+
+
+def ffc_off_pair(pairs):
+    return _switch_pair(pairs, FFC_OFF_PAIR)
+
+
+def pair_phase(pair, ffc_on, ffc_off):
+    """0 before FFC on, 1 from FFC on, 2 from FFC off; a switch pair of None was not seen."""
+    if ffc_off is not None and pair >= ffc_off:
+        return 2
+    if ffc_on is not None and pair >= ffc_on:
+        return 1
+    return 0
+
 
 Geometry = namedtuple("Geometry", "disp_w disp_h sens_w sens_h")
 
@@ -229,4 +276,8 @@ def describe():
                    "fields": None if k.fields is None else [f._asdict() for f in k.fields],
                    "content": k.content} for k in FILES],
         "lines": dict(LINES),
+        "when": {name: {"text": text, "line": line} for name, (text, line) in WHEN.items()},
+        "ffc": {"on_pair": list(FFC_ON_PAIR), "off_pair": list(FFC_OFF_PAIR), "rule": FFC_RULE,
+                "switch_lines": dict(FFC_SWITCH_LINES), "switch_pair": FFC_SWITCH_PAIR},
+        "phase": {"count": len(PHASE_NAMES), "names": list(PHASE_NAMES), "rule": PHASE_RULE},
     }

@@ -84,7 +84,7 @@ def _ptrs_format():
     return formats.LINES["ptrs_head"] + "".join(slot.replace("%d", str(i), 1) for i in range(8))
 
 
-_FORMATS = tuple(_compile(n, f) for n, f in list(formats.LINES.items()) + list(formats.EXTRA_LINES.items())
+_FORMATS = tuple(_compile(n, f) for n, f in formats.LINES.items()
                  if n not in ("ptrs_head", "ptrs_slot")) + (_compile("ptrs", _ptrs_format()),)
 
 
@@ -129,6 +129,18 @@ def match_line(line):
             if best is None or len(f.prefix) >= len(best[0].prefix):
                 best = (f, str(e))
     raise ValueError(best[1] if best else "is not a line irprobe prints")
+
+
+def match_format(name, line):
+    """The values of a line matched against the one format of that name (as match_line reads them);
+    raises ValueError when the line does not have that format or a number does not fit its field."""
+    f = next((f for f in _FORMATS if f.name == name), None)
+    if f is None:
+        raise ValueError("no line format named %r" % name)
+    m = f.regex.fullmatch(line)
+    if m is None:
+        raise ValueError("does not have the form of the '%s' line" % name)
+    return _convert(f, m.groups())
 
 
 def _records(name, rows):

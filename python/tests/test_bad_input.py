@@ -2,6 +2,7 @@
 import os
 import re
 import shutil
+import warnings
 
 import numpy as np
 import pytest
@@ -75,17 +76,15 @@ def test_damaged_files_without_report(capture_dir, copy_of, damage, why):
         irprobe.open_capture(d)
 
 
-def _bump_window(t):
-    return re.sub(r"window hi=(\d+)", lambda m: "window hi=%d" % (int(m.group(1)) + 1), t, count=1)
+def _bump_window(t, pairs=1):
+    return re.sub(r"window hi=(\d+)", lambda m: "window hi=%d" % (int(m.group(1)) + 1), t, count=pairs)
 
 
 @pytest.mark.parametrize("edit,why", [
     (lambda t: t.replace("disp 320x240, sensor 160x120", "disp 160x120, sensor 80x60"),
      r"pair_000.gray holds 76800 bytes, but the report .* says disp 160x120: a report from another run"),
-    (_bump_window, r"pair_000.win holds .* the report's window line .* a report from another run"),
-    (lambda t: re.sub(r"f10=(\d+)", "f10=7777", t, count=1), r"pair_000.cnt holds .* a report from another run"),
-    (lambda t: re.sub(r"raw@\( 40, 30\)= *\d+", "raw@( 40, 30)=    1", t, count=1),
-     r"pair_000.raw holds \d+ at \(40, 30\)"),
+    (lambda t: _bump_window(t, 4), r"pair_000.win holds .* the report's window line .* a report from another run"),
+    (lambda t: re.sub(r"f10=(\d+)", "f10=7777", t, count=4), r"pair_000.cnt holds .* a report from another run"),
     (lambda t: t.replace("capturing 6 pairs", "capturing 0 pairs").split("  nuctab")[0], "printed no pairs"),
 ])
 def test_report_from_another_run(capture_dir, copy_of, edit, why):
@@ -96,11 +95,45 @@ def test_report_from_another_run(capture_dir, copy_of, edit, why):
     irprobe.open_capture(d, report=False)  # the files alone still read
 
 
+# One pair disagreeing (or half of them) is noted, as irprobe-report notes it; most pairs disagreeing is
+# refused (above).
+@pytest.mark.parametrize("edit,why", [
+    (_bump_window, r"pair_000's files \(pair_000.win holds .* the report's window line .*\): overwritten by another run"),
+    (lambda t: re.sub(r"f10=(\d+)", "f10=7777", t, count=1), r"pair_000's files \(pair_000.cnt holds "),
+    (lambda t: re.sub(r"raw@\( 40, 30\)= *\d+", "raw@( 40, 30)=    1", t, count=1),
+     r"pair_000's files \(pair_000.raw holds \d+ at \(40, 30\)"),
+    (lambda t: _bump_window(t, 3), r"pair_002's files \(pair_002.win holds "),
+])
+def test_a_report_that_disagrees_with_some_pairs_is_noted(capture_dir, copy_of, edit, why):
+    d = copy_of(capture_dir)
+    _edit_report(d, edit)
+    with pytest.warns(UserWarning, match="the report disagrees with") as caught:
+        cap = irprobe.open_capture(d)
+    noted = [n for n in cap.notes if "the report disagrees with" in n]
+    assert noted and re.search(why, "\n".join(noted)), cap.notes
+    assert [str(w.message) for w in caught if "disagrees" in str(w.message)] == noted
+    assert cap.pair_count == 6
+
+
 def test_the_report_of_another_scenario(captures, copy_of):
+    # The simulated camera repeats its first frames from run to run, so how many pairs' values disagree with
+    # the other run's report varies: most of them is an error, fewer are noted pair by pair. The files that
+    # report says were not written (null pointers, no temperature data) are always left out as an earlier run's.
     d = copy_of(captures["default"])
     shutil.copy(captures["absent"] / "report.txt", d / "report.txt")
-    with pytest.raises(irprobe.CaptureError, match="report.txt: pair_00[0-5].* a report from another run"):
-        irprobe.open_capture(d)
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        try:
+            cap = irprobe.open_capture(d)
+        except irprobe.CaptureError as e:
+            assert re.search("report.txt: pair_00[0-5].* a report from another run", str(e)), str(e)
+            return
+    disagree = [n for n in cap.notes if "the report disagrees with" in n]
+    assert [str(w.message) for w in caught] == disagree
+    assert len(disagree) * 2 <= cap.pair_count
+    for p in cap:
+        assert p.ref is None and p.t32 is None and p.b00 is None and p.stream is None and p.bar is None
+    assert sum("an earlier run's" in n for n in cap.notes) >= 5 * cap.pair_count
 
 
 def test_missing_report_file(capture_dir, tmp_path):

@@ -25,21 +25,21 @@ int startCamera(SdkApi& api, const RunSettings& settings, CaptureContext& ctx) {
   // Configure.
   if (api.SetUnitMode) api.SetUnitMode(0);
   if (api.SetTempBoundary) api.SetTempBoundary(settings.boundary[0], settings.boundary[1], settings.boundary[2]);
-  report("SetTempBoundary(%.1f, %.1f, %.1f)\n", settings.boundary[0], settings.boundary[1], settings.boundary[2]);
+  report(capfmt::line::kBoundary, settings.boundary[0], settings.boundary[1], settings.boundary[2]);
   flushReport();
 
   prepareDelegate();  // the delegate's mutex exists before the first frame can arrive
   api.SetNewIRFrameDelegate(onIR);
 
-  report("Start()...\n");
+  report(capfmt::line::kStartCall);
   flushReport();
   // Start's result is a one-byte flag: only the low byte of the returned
   // register is defined (a result of 0x1ff prints 255).
   const int started = api.Start();
-  report("Start=%d\n", static_cast<int>(static_cast<uint32_t>(started) & kStartResultMask));
+  report(capfmt::line::kStartResult, static_cast<int>(static_cast<uint32_t>(started) & kStartResultMask));
   flushReport();
 
-  report("warming %d ms...\n", settings.warmup_ms);
+  report(capfmt::line::kWarming, settings.warmup_ms);
   flushReport();
   if (settings.warmup_ms > 0) plat::sleepMs(static_cast<uint32_t>(settings.warmup_ms));
 
@@ -49,14 +49,14 @@ int startCamera(SdkApi& api, const RunSettings& settings, CaptureContext& ctx) {
   int selected = -1;
   for (int ch = 0; ch < kChannels; ++ch) {
     int rc = api.MAG_GetOutputBMPdata(ch, &gray, &header);
-    report("chan %d: rc=%d gray=%p hdr=%p\n", ch, rc, static_cast<const void*>(gray), header);
+    report(capfmt::line::kChannel, ch, rc, static_cast<const void*>(gray), header);
     if (rc != 0 && gray && header) {
       selected = ch;
       break;
     }
   }
   if (selected < 0) {
-    report("no channel\n");
+    report(capfmt::line::kNoChannel);
     stopCamera(api);
     return kExitNoChannel;
   }
@@ -70,10 +70,10 @@ int startCamera(SdkApi& api, const RunSettings& settings, CaptureContext& ctx) {
 
   const int32_t headerW = devI32(ctx.dev, dev::kWidth);
   const int32_t headerH = devI32(ctx.dev, dev::kHeight);
-  report("dev=%p w=%d h=%d graybuf=%p rawp=%p\n", reinterpret_cast<void*>(ctx.dev), headerW, headerH,
+  report(capfmt::line::kDevice, reinterpret_cast<void*>(ctx.dev), headerW, headerH,
          static_cast<const void*>(gray), reinterpret_cast<void*>(devPtr(ctx.dev, dev::kRawp)));
   for (uint32_t off = dev::kWordsFirst; off <= dev::kWordsLast; off += 8)
-    report("  dev+0x%03x = %p\n", off, reinterpret_cast<void*>(devPtr(ctx.dev, off)));
+    report(capfmt::line::kDeviceWord, off, reinterpret_cast<void*>(devPtr(ctx.dev, off)));
 
   // Each side is at most 1000, so none of these products can overflow.
   const capfmt::Geometry g = capfmt::settleGeometry(headerW, headerH);
@@ -95,7 +95,7 @@ int startCamera(SdkApi& api, const RunSettings& settings, CaptureContext& ctx) {
   ctx.temp = static_cast<uint32_t*>(allocBuffer(pixels * 4));
   ctx.gray = static_cast<unsigned char*>(allocBuffer(pixels));
   if (!ctx.rgb || !ctx.raw || !ctx.pal || !ctx.temp || !ctx.gray) {
-    report("out of memory for the capture buffers\n");
+    report(capfmt::line::kOutOfMemory);
     stopCamera(api);
     return kExitNoMemory;
   }

@@ -1,9 +1,13 @@
 // The capture format's tables and the few rules that go with them.
 #include "format/capture_format.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace capfmt {
 
@@ -97,11 +101,28 @@ const char* shapeName(Shape s) {
   return kNames[static_cast<size_t>(s)];
 }
 
-const char* whenName(When w) {
-  static const char* const kNames[] = {"always",        "gain_written",  "refp_set",  "slot_set",  "smo_set",
-                                       "pointer_set",   "stream_record", "temp_data", "colour_bar"};
-  return kNames[static_cast<size_t>(w)];
-}
+namespace {
+struct WhenInfo {
+  const char* name;
+  const char* text;  // the condition, for people
+  const char* line;  // the console line of the pair that tells it, or null
+};
+constexpr WhenInfo kWhens[] = {
+    {"always", "every pair writes it", nullptr},
+    {"gain_written", "table_bytes <= gain_max_bytes and nsegs <= gain_max_segments (the nsegs_table line's values)",
+     "nsegs_table"},
+    {"refp_set", "refp (device 0x41ef0, from the pair's snapshot) is not null (the modes line's refp)", "modes"},
+    {"slot_set", "the file's ptrs418x slot is not null (the ptrs line's pointer of that slot)", "ptrs_head"},
+    {"smo_set", "the smo record pointer and its +0x10 (smo) or +0x18 (smoacc) pointer are not null", nullptr},
+    {"pointer_set", "the device pointer named in the file's content is not null", nullptr},
+    {"stream_record", "the channel-table entry is readable and not null (the pair has a stream line)", "stream"},
+    {"temp_data", "MAG_GetTemperatureData_Raw is bound and returned non-zero (the pair line's rc_temp)", "pair"},
+    {"colour_bar", "MAG_GetOutputColorBardata is bound, returned non-zero and its data pointer is set (the bar "
+     "line's rc and data)", "bar"},
+};
+}  // namespace
+
+const char* whenName(When w) { return kWhens[static_cast<size_t>(w)].name; }
 
 uint64_t fileBytes(const FileKind& kind, const SizeInputs& in) {
   switch (kind.size) {
@@ -168,9 +189,15 @@ bool parsePairFileName(const char* name, int32_t& index, const FileKind*& kind) 
 
 // ---- The FFC schedule -----------------------------------------------------
 
-int32_t ffcOnPair(int32_t pairs) { return pairs >= 1 ? pairs / 3 : -1; }
+namespace {
+int32_t switchPair(int32_t pairs, int32_t numerator) {
+  return pairs >= 1 ? static_cast<int32_t>(int64_t{pairs} * numerator / kFfcDenominator) : -1;
+}
+}  // namespace
 
-int32_t ffcOffPair(int32_t pairs) { return pairs >= 1 ? static_cast<int32_t>((int64_t{pairs} * 2) / 3) : -1; }
+int32_t ffcOnPair(int32_t pairs) { return switchPair(pairs, kFfcOnNumerator); }
+
+int32_t ffcOffPair(int32_t pairs) { return switchPair(pairs, kFfcOffNumerator); }
 
 int pairPhase(int64_t pair, int64_t ffcOn, int64_t ffcOff) {
   if (ffcOff >= 0 && pair >= ffcOff) return 2;
@@ -186,9 +213,57 @@ const SamplePoint kSamplePoints[kSamplePointCount] = {{80, 60}, {40, 40},   {120
 
 // ---- Line matching -------------------------------------------------------
 
+const char* line::byName(const char* name) {
+  for (const Named& l : kAll)
+    if (std::strcmp(l.name, name) == 0) return l.format;
+  return nullptr;
+}
+
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a lower-case hex digit (as %x and %p print them), else -1.
+int hexDigit(char c) { return isDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1; }
+
+size_t digitsAt(const char* s, size_t n) {
+  size_t k = 0;
+  while (k < n && isDigit(s[k])) ++k;
+  return k;
+}
+
+// The length of the number a %f conversion prints at the start of s:
+// [-] then nan, inf, digits, or [digits] '.' digits; 0 when there is none.
+// A '.' not followed by a digit is not part of the number.
+size_t floatLength(const char* s, size_t n) {
+  size_t k = (n > 0 && s[0] == '-') ? 1 : 0;
+  if (n - k >= 3 && (std::strncmp(s + k, "nan", 3) == 0 || std::strncmp(s + k, "inf", 3) == 0)) return k + 3;
+  const size_t whole = digitsAt(s + k, n - k);
+  k += whole;
+  if (k < n && s[k] == '.') {
+    const size_t frac = digitsAt(s + k + 1, n - k - 1);
+    if (frac > 0) return k + 1 + frac;
+  }
+  return whole > 0 ? k : 0;
+}
+
+// The value of a number floatLength accepted.
+double floatValue(const char* s, size_t len) {
+  const bool negative = s[0] == '-';
+  const char* body = s + (negative ? 1 : 0);
+  double v = 0;
+  if (std::strncmp(body, "nan", 3) == 0 && len - (negative ? 1 : 0) == 3)
+    v = std::numeric_limits<double>::quiet_NaN();
+  else if (std::strncmp(body, "inf", 3) == 0 && len - (negative ? 1 : 0) == 3)
+    v = std::numeric_limits<double>::infinity();
+  else if (std::from_chars(body, s + len, v).ec == std::errc::result_out_of_range) {
+    // More digits than a double holds: beyond its range when a whole digit
+    // is not zero, else below it.
+    const char* dot = std::find(body, s + len, '.');
+    v = std::any_of(body, dot, [](char c) { return c != '0'; }) ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return negative ? -v : v;
+}
 
 }  // namespace
 
@@ -242,36 +317,31 @@ int matchLine(const char* format, const char* text, size_t textLen, LineValue* v
         if (s < INT32_MIN || s > INT32_MAX) return -1;
         v.i = s;
       }
+    } else if (conv == 'x') {
+      size_t digits = 0;
+      uint64_t value = 0;
+      for (int d; t < textLen && (d = hexDigit(text[t])) >= 0; ++t, ++digits) {
+        value = value << 4 | static_cast<uint64_t>(d);
+        if (value > 0xffffffffull) return -1;  // no 32-bit field holds it
+      }
+      if (digits == 0) return -1;
+      v.i = static_cast<int64_t>(value);
     } else if (conv == 'p') {
       if (textLen - t < 16) return -1;
       uint64_t p = 0;
       for (int i = 0; i < 16; ++i) {
         const char c = text[t + static_cast<size_t>(i)];
-        const int d = isDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+        const int d = hexDigit(c);
         if (d < 0) return -1;
         p = p << 4 | static_cast<uint64_t>(d);
       }
       t += 16;
       v.p = p;
     } else if (conv == 'f') {
-      // [-]digits[.digits], or nan / inf / -inf as the console prints them.
-      char buf[400];
-      size_t n = 0;
-      if (t < textLen && text[t] == '-') buf[n++] = text[t++];
-      if (textLen - t >= 3 && (std::strncmp(text + t, "nan", 3) == 0 || std::strncmp(text + t, "inf", 3) == 0)) {
-        std::memcpy(buf + n, text + t, 3);
-        n += 3;
-        t += 3;
-      } else {
-        size_t digits = 0;
-        while (t < textLen && n + 1 < sizeof buf && (isDigit(text[t]) || text[t] == '.')) {
-          digits += isDigit(text[t]) ? 1 : 0;
-          buf[n++] = text[t++];
-        }
-        if (digits == 0) return -1;
-      }
-      buf[n] = '\0';
-      v.f = std::strtod(buf, nullptr);
+      const size_t len = floatLength(text + t, textLen - t);
+      if (len == 0) return -1;
+      v.f = floatValue(text + t, len);
+      t += len;
     } else {
       return -1;  // the formats above use no other conversion
     }
@@ -318,6 +388,72 @@ struct Json {
     raw(": ");
   }
 };
+
+void describeWhens(Json& j) {
+  j.key("when");
+  j.raw("{");
+  for (size_t i = 0; i < std::size(kWhens); ++i) {
+    j.raw(i ? ",\n    " : "\n    ");
+    j.key(kWhens[i].name);
+    j.raw("{");
+    j.key("text");
+    j.str(kWhens[i].text);
+    j.raw(", ");
+    j.key("line");
+    if (kWhens[i].line)
+      j.str(kWhens[i].line);
+    else
+      j.raw("null");
+    j.raw("}");
+  }
+  j.raw("\n  }");
+}
+
+void describeFfc(Json& j) {
+  j.key("ffc");
+  j.raw("{");
+  j.key("on_pair");
+  j.raw("[");
+  j.num(kFfcOnNumerator);
+  j.raw(", ");
+  j.num(kFfcDenominator);
+  j.raw("], ");
+  j.key("off_pair");
+  j.raw("[");
+  j.num(kFfcOffNumerator);
+  j.raw(", ");
+  j.num(kFfcDenominator);
+  j.raw("],\n    ");
+  j.key("rule");
+  j.str("for [a, b] the switch comes before pair pairs * a / b (integer division); a run without pairs has "
+        "none; both switches may come before the same pair, on first");
+  j.raw(",\n    ");
+  j.key("switch_lines");
+  j.raw("{");
+  j.key("on");
+  j.str("ffc_on");
+  j.raw(", ");
+  j.key("off");
+  j.str("ffc_off");
+  j.raw("}, ");
+  j.key("switch_pair");
+  j.str("the index of the first pair line after the switch line");
+  j.raw("}");
+}
+
+void describePhase(Json& j) {
+  j.key("phase");
+  j.raw("{");
+  j.key("count");
+  j.num(kPhaseCount);
+  j.raw(", ");
+  j.key("names");
+  j.raw("[\"before FFC on\", \"from FFC on\", \"from FFC off\"],\n    ");
+  j.key("rule");
+  j.str("2 from the FFC-off pair on, else 1 from the FFC-on pair on, else 0; a switch that was not seen starts "
+        "no phase (an off without an on still starts phase 2)");
+  j.raw("}");
+}
 
 }  // namespace
 
@@ -437,30 +573,18 @@ void describeFormatsJson(WriteFn out, void* ctx) {
   j.raw("\n  ],\n  ");
   j.key("lines");
   j.raw("{");
-  struct NamedLine {
-    const char* name;
-    const char* format;
-  };
-  const NamedLine lines[] = {{"capturing", line::kCapturing},   {"trigger_ffc_address", line::kTriggerFFCAddress},
-                             {"ffc_on", line::kFfcOn},          {"ffc_off", line::kFfcOff},
-                             {"nuctab", line::kNuctab},         {"nsegs_pointers", line::kNsegsPointers},
-                             {"nsegs_table", line::kNsegsTable}, {"ptrs_head", line::kPtrsHead},
-                             {"ptrs_slot", line::kPtrsSlot},    {"cnt", line::kCnt},
-                             {"modes", line::kModes},           {"stream", line::kStream},
-                             {"window", line::kWindow},         {"win2", line::kWin2},
-                             {"f3c", line::kF3c},               {"bar", line::kBar},
-                             {"pair", line::kPair},             {"point", line::kPoint},
-                             {"frame_stats", line::kFrameStats}, {"histogram_head", line::kHistogramHead},
-                             {"histogram_bin", line::kHistogramBin}, {"scan_head", line::kScanHead},
-                             {"done", line::kDone}};
-  bool first = true;
-  for (const NamedLine& l : lines) {
-    j.raw(first ? "\n    " : ",\n    ");
-    first = false;
-    j.key(l.name);
-    j.str(l.format);
+  for (size_t i = 0; i < std::size(line::kAll); ++i) {
+    j.raw(i ? ",\n    " : "\n    ");
+    j.key(line::kAll[i].name);
+    j.str(line::kAll[i].format);
   }
-  j.raw("\n  }\n}\n");
+  j.raw("\n  },\n  ");
+  describeWhens(j);
+  j.raw(",\n  ");
+  describeFfc(j);
+  j.raw(",\n  ");
+  describePhase(j);
+  j.raw("\n}\n");
 }
 
 }  // namespace capfmt

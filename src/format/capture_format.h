@@ -288,12 +288,16 @@ constexpr size_t kCallbackImageBytes = 230400;  // the delegate keeps at most 32
 // The tool switches FFC on before pair pairs / 3 and off before pair
 // 2 * pairs / 3 (both may fall on the same pair); -1 when the run has no
 // pairs. A reader without the report's ">>> TriggerFFC" lines assumes these.
+constexpr int32_t kFfcOnNumerator = 1;
+constexpr int32_t kFfcOffNumerator = 2;
+constexpr int32_t kFfcDenominator = 3;
 int32_t ffcOnPair(int32_t pairs);
 int32_t ffcOffPair(int32_t pairs);
 
 // 0 before FFC on, 1 from FFC on, 2 from FFC off; a switch pair of -1 means
 // that switch was not seen (an FFC off without an FFC on still starts
 // phase 2).
+constexpr int kPhaseCount = 3;
 int pairPhase(int64_t pair, int64_t ffcOn, int64_t ffcOff);
 
 // ---- Sample points -------------------------------------------------------
@@ -311,6 +315,20 @@ extern const SamplePoint kSamplePoints[kSamplePointCount];
 // both sides together.
 
 namespace line {
+// Start-up, in the order the tool prints them.
+constexpr const char* kHandles = "T=%p C=%p\n";
+constexpr const char* kEntryPoints = "Start=%p TempPoint=%p Gray=%p RGB=%p TempRaw=%p Bar=%p\n";
+constexpr const char* kMissingExport = "missing export\n";
+constexpr const char* kBoundary = "SetTempBoundary(%.1f, %.1f, %.1f)\n";
+constexpr const char* kStartCall = "Start()...\n";
+constexpr const char* kStartResult = "Start=%d\n";
+constexpr const char* kWarming = "warming %d ms...\n";
+constexpr const char* kChannel = "chan %d: rc=%d gray=%p hdr=%p\n";
+constexpr const char* kNoChannel = "no channel\n";
+constexpr const char* kDevice = "dev=%p w=%d h=%d graybuf=%p rawp=%p\n";
+constexpr const char* kDeviceWord = "  dev+0x%03x = %p\n";
+constexpr const char* kOutOfMemory = "out of memory for the capture buffers\n";
+// The capture.
 constexpr const char* kCapturing = "capturing %d pairs (disp %dx%d, sensor %dx%d)...\n";
 constexpr const char* kTriggerFFCAddress = "TriggerFFC=%p\n";
 constexpr const char* kFfcOn = ">>> TriggerFFC(1)\n";
@@ -336,13 +354,66 @@ constexpr const char* kFrameStats = "raw160: min=%u max=%u mean=%.1f   gray320: 
 constexpr const char* kHistogramHead = "gray histogram (nonzero bins):\n";
 constexpr const char* kHistogramBin = "  %3d:%6u\n";
 constexpr const char* kScanHead = "struct scan:\n";
+constexpr const char* kScanU32 = "  dev+0x%04x u32 = %d (t%d)\n";
+constexpr const char* kScanU16 = "  dev+0x%04x u16 = %d (t%d)\n";
+constexpr const char* kScanLut = "  LUT candidate dev+0x%04x: min=%d max=%d first=%d last=%d\n";
+constexpr const char* kScanDouble = "  dev+0x%04x double ~= %.1f\n";
 constexpr const char* kDone = "done\n";
+
+// Every line above by the name --describe-formats gives it.
+struct Named {
+  const char* name;
+  const char* format;
+};
+inline constexpr Named kAll[] = {
+    {"handles", kHandles},
+    {"entry_points", kEntryPoints},
+    {"missing_export", kMissingExport},
+    {"boundary", kBoundary},
+    {"start_call", kStartCall},
+    {"start_result", kStartResult},
+    {"warming", kWarming},
+    {"channel", kChannel},
+    {"no_channel", kNoChannel},
+    {"device", kDevice},
+    {"device_word", kDeviceWord},
+    {"out_of_memory", kOutOfMemory},
+    {"capturing", kCapturing},
+    {"trigger_ffc_address", kTriggerFFCAddress},
+    {"ffc_on", kFfcOn},
+    {"ffc_off", kFfcOff},
+    {"nuctab", kNuctab},
+    {"nsegs_pointers", kNsegsPointers},
+    {"nsegs_table", kNsegsTable},
+    {"ptrs_head", kPtrsHead},
+    {"ptrs_slot", kPtrsSlot},
+    {"cnt", kCnt},
+    {"modes", kModes},
+    {"stream", kStream},
+    {"window", kWindow},
+    {"win2", kWin2},
+    {"f3c", kF3c},
+    {"bar", kBar},
+    {"pair", kPair},
+    {"point", kPoint},
+    {"frame_stats", kFrameStats},
+    {"histogram_head", kHistogramHead},
+    {"histogram_bin", kHistogramBin},
+    {"scan_head", kScanHead},
+    {"scan_u32", kScanU32},
+    {"scan_u16", kScanU16},
+    {"scan_lut", kScanLut},
+    {"scan_double", kScanDouble},
+    {"done", kDone},
+};
+// The format of that name, or null.
+const char* byName(const char* name);
 }  // namespace line
 
 // One value matched from a line.
 struct LineValue {
-  char conv;      // 'd', 'u', 'p', 'f'
-  int64_t i;      // 'd' (fits int32) and 'u' (fits uint32)
+  char conv;      // 'd', 'u', 'x', 'p', 'f'
+  int64_t i;      // 'd' (fits int32), 'u' and 'x' (fit uint32)
   uint64_t p;     // 'p'
   double f;       // 'f' (also "nan")
 };
@@ -350,8 +421,10 @@ struct LineValue {
 // Matches a whole line (without its line end) against one of the formats
 // above: literal text must match exactly (the line end of the format is not
 // part of the match); a conversion with a width may be preceded by the
-// padding it prints. %d must fit a signed 32-bit value, %u an unsigned
-// 32-bit value, %p is exactly 16 hex digits; a value that does not fit is no
+// padding it prints. %d must fit a signed 32-bit value, %u and %x (lower-case
+// hex digits) an unsigned 32-bit value, %p is exactly 16 lower-case hex
+// digits; %f is [-] then nan, inf, digits or [digits].digits, nothing more
+// (so "1.2.3" and "..5" are no numbers). A value that does not fit is no
 // match (never wrapped). Writes at most `cap` values; returns the number of
 // conversions matched, or -1 when the line does not match.
 int matchLine(const char* format, const char* text, size_t textLen, LineValue* values, size_t cap);

@@ -4,6 +4,7 @@
 
 #include "driver/console.h"
 #include "driver/exit_codes.h"
+#include "format/capture_format.h"
 #include "platform/platform.h"
 
 const char kSdkDir[] = "C:\\Project\\RAR160A\\IR_Camera_SDK-1.0.1\\windows\\windows\\app";
@@ -22,7 +23,7 @@ int loadSdk(SdkApi& api) {
   plat::setLibraryDir(kSdkDir);
   api.thermal = plat::loadLibrary("ThermalSDK.dll");
   api.core = plat::loadLibrary("CoreSDKLib.dll");
-  report("T=%p C=%p\n", api.thermal, api.core);
+  report(capfmt::line::kHandles, api.thermal, api.core);
   if (!api.thermal || !api.core) return kExitNoLibrary;
   api.coreBase = plat::libraryBase(api.core);
 
@@ -37,14 +38,14 @@ int loadSdk(SdkApi& api) {
   bind(api.MAG_GetTemperatureData_Raw, api.core, "MAG_GetTemperatureData_Raw");
   bind(api.MAG_GetOutputColorBardata, api.core, "MAG_GetOutputColorBardata");
 
-  report("Start=%p TempPoint=%p Gray=%p RGB=%p TempRaw=%p Bar=%p\n", reinterpret_cast<void*>(api.Start),
+  report(capfmt::line::kEntryPoints, reinterpret_cast<void*>(api.Start),
          reinterpret_cast<void*>(api.ReadTemperatureAtPoint), reinterpret_cast<void*>(api.MAG_GetOutputBMPdata),
          reinterpret_cast<void*>(api.MAG_GetOutputBMPdataRGB24),
          reinterpret_cast<void*>(api.MAG_GetTemperatureData_Raw),
          reinterpret_cast<void*>(api.MAG_GetOutputColorBardata));
 
   if (!api.Start || !api.SetNewIRFrameDelegate || !api.MAG_GetOutputBMPdata || !api.MAG_GetOutputBMPdataRGB24) {
-    report("missing export\n");
+    report(capfmt::line::kMissingExport);
     return kExitMissingExport;
   }
   return 0;
@@ -52,7 +53,7 @@ int loadSdk(SdkApi& api) {
 
 void bindTriggerFFC(SdkApi& api) {
   bind(api.MAG_TriggerFFC, api.core, "MAG_TriggerFFC");
-  report("TriggerFFC=%p\n", reinterpret_cast<void*>(api.MAG_TriggerFFC));
+  report(capfmt::line::kTriggerFFCAddress, reinterpret_cast<void*>(api.MAG_TriggerFFC));
   flushReport();
 }
 

@@ -2,6 +2,8 @@
 // FFC-phase groups, false-colour buffers with a pixel probe, and plots of
 // chosen elements. Data comes from the page itself (script#irp-data and the
 // irp-blob-* scripts); blobs are inflated lazily, only when a view needs one.
+// The views; values, classification, colours and plots come from the pure
+// modules joined before this one.
 (function () {
   'use strict';
 
@@ -18,171 +20,27 @@
 
   // ---- plain data: types, formats, entries ------------------------------------------------
 
-  const TYPES = {
-    u8: { size: 1, get: (d, o) => d.getUint8(o), bits: 8, int: true },
-    u16: { size: 2, get: (d, o) => d.getUint16(o, true), bits: 16, int: true },
-    s16: { size: 2, get: (d, o) => d.getInt16(o, true), bits: 16, int: true },
-    u32: { size: 4, get: (d, o) => d.getUint32(o, true), bits: 32, int: true },
-    s32: { size: 4, get: (d, o) => d.getInt32(o, true), bits: 32, int: true },
-    f32: { size: 4, get: (d, o) => d.getFloat32(o, true), bits: 32, int: false },
-    f64: { size: 8, get: (d, o) => d.getFloat64(o, true), bits: 64, int: false },
-  };
-  const TYPE_NAMES = Object.keys(TYPES);
-  const PAIRS = Math.max(0, M.pairs | 0);
-  const PHASES = Array.isArray(M.phases) ? M.phases : [];
-  const FORMATS = {};
-  for (const f of (M.formats && M.formats.files) || []) FORMATS[f.ext] = f;
-  const EXTS = Object.keys(M.files || {}).sort((a, b) => extRank(a) - extRank(b));
-  const ENTRY = {}; // ext -> entries indexed by pair
-  for (const ext of EXTS) {
-    ENTRY[ext] = new Array(PAIRS).fill(null);
-    for (const e of M.files[ext].entries || []) if (e.pair >= 0 && e.pair < PAIRS) ENTRY[ext][e.pair] = e;
-  }
-  const GEO = M.geometry || { dispW: 0, dispH: 0, sensW: 0, sensH: 0 };
+  const { TYPES, TYPE_NAMES, hex, esc, pairName, view, readValue, sameBytes, shortFloat, formatValue, formatDiff } = irpValues;
+  const { falseColour, diverging, rangeOfValues, diffOf } = irpColours;
+  const { el, downloadLink } = irpDom;
+  const { PAIRS, PHASES, FORMATS, EXTS, ENTRY, GEO } = irpData.indexManifest(M);
+  const { fileAt, reportBytes } = irpBlobs.open(M, ENTRY);
 
-  function extRank(ext) {
-    const list = (M.formats && M.formats.files) || [];
-    const i = list.findIndex((f) => f.ext === ext);
-    return i < 0 ? 1000 : i;
-  }
   function typeOf(ext) {
-    const f = FORMATS[ext];
-    return f && TYPES[f.type] ? f.type : 'u8';
-  }
-  function pairName(pair) {
-    return 'pair_' + String(pair).padStart(3, '0');
+    return irpData.typeOf(FORMATS, ext);
   }
   function phaseOf(pair) {
-    return PHASES[pair] == null ? 0 : PHASES[pair];
+    return irpData.phaseOf(PHASES, pair);
   }
-  function hex(n, width) {
-    return n.toString(16).padStart(width || 0, '0');
-  }
-  function esc(s) {
-    return String(s).replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
-  }
-  function el(tag, attrs, html) {
-    const e = document.createElement(tag);
-    for (const k in attrs || {}) e.setAttribute(k, attrs[k]);
-    if (html != null) e.innerHTML = html;
-    return e;
-  }
-
-  // ---- blobs: base64 -> zlib stream -> bytes, once per blob, on demand --------------------
-
-  const blobs = new Map();
-  function blobBytes(id) {
-    if (!blobs.has(id)) blobs.set(id, inflateBlob(id));
-    return blobs.get(id);
-  }
-  async function inflateBlob(id) {
-    const script = document.getElementById('irp-blob-' + id);
-    if (!script) throw new Error('the page holds no data block ' + id);
-    const text = atob(script.textContent.trim());
-    const packed = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) packed[i] = text.charCodeAt(i);
-    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
-  }
-  // The bytes of one file: {bytes, entry, cut} where cut > 0 says the page's data block ended early.
-  async function fileAt(ext, pair) {
-    const entry = ENTRY[ext] && ENTRY[ext][pair];
-    if (!entry) return null;
-    const all = await blobBytes(M.files[ext].blob);
-    const start = Math.min(entry.offset, all.length);
-    const end = Math.min(entry.offset + entry.size, all.length);
-    return { bytes: all.subarray(start, end), entry, cut: entry.size - (end - start) };
-  }
-  async function reportBytes() {
-    const r = M.report;
-    const all = await blobBytes(r.blob);
-    return all.subarray(Math.min(r.offset, all.length), Math.min(r.offset + r.size, all.length));
-  }
-  function view(bytes) {
-    return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  function fieldLabel(ext, off, len) {
+    return irpValues.fieldLabel(FORMATS[ext] ? FORMATS[ext].fields : null, off, len);
   }
 
   // ---- downloads: the original bytes as a file ---------------------------------------------
 
-  function downloadLink(label, name, load) {
-    const a = el('a', { href: '#', class: 'irp-download', 'data-name': name }, esc(label));
-    a.addEventListener('click', async (ev) => {
-      ev.preventDefault();
-      try {
-        const bytes = await load();
-        const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-        const tmp = el('a', { href: url, download: name });
-        document.body.appendChild(tmp);
-        tmp.click();
-        tmp.remove();
-        setTimeout(() => URL.revokeObjectURL(url), 60000);
-      } catch (e) {
-        a.textContent = label + ' (failed: ' + e.message + ')';
-      }
-    });
-    return a;
-  }
   function fileDownload(ext, pair) {
     const name = pairName(pair) + '.' + ext;
     return downloadLink('download ' + name, name, async () => (await fileAt(ext, pair)).bytes);
-  }
-
-  // ---- values: reading, comparing, formatting ----------------------------------------------
-
-  function readValue(dv, off, type) {
-    const t = TYPES[type];
-    return off + t.size <= dv.byteLength ? t.get(dv, off) : null;
-  }
-  function sameBytes(a, b, off, size) {
-    if (off + size > a.length || off + size > b.length) return false;
-    for (let i = 0; i < size; ++i) if (a[off + i] !== b[off + i]) return false;
-    return true;
-  }
-  // The shortest text that reads back as V: at f32 precision for digits 9, at double precision for
-  // 17; any other digit count rounds for display.
-  function shortFloat(v, digits) {
-    if (!isFinite(v)) return String(v);
-    if (digits !== 9 && digits !== 17) return String(Number(v.toPrecision(digits)));
-    for (let p = 1; p <= digits; ++p) {
-      const s = v.toPrecision(p);
-      if ((digits === 9 ? Math.fround(Number(s)) : Number(s)) === v) return String(Number(s));
-    }
-    return String(v);
-  }
-  function formatValue(dv, off, type, asHex) {
-    const t = TYPES[type];
-    if (off + t.size > dv.byteLength) return null;
-    if (asHex) {
-      if (type === 'f64') return hex(dv.getUint32(off + 4, true), 8) + hex(dv.getUint32(off, true), 8);
-      if (type === 'f32') return hex(dv.getUint32(off, true), 8);
-      const u = type === 'u8' ? dv.getUint8(off) : t.size === 2 ? dv.getUint16(off, true) : dv.getUint32(off, true);
-      return hex(u, t.size * 2);
-    }
-    const v = t.get(dv, off);
-    return t.int ? String(v) : shortFloat(v, type === 'f32' ? 9 : 17);
-  }
-  function formatDiff(d, type, asHex) {
-    if (!TYPES[type].int) return (d >= 0 ? '+' : '') + String(d);
-    const sign = d < 0 ? '-' : '+';
-    return sign + (asHex ? '0x' + hex(Math.abs(d)) : String(Math.abs(d)));
-  }
-
-  // Field label of the elements that start in [off, off+len) of a record, from the documented layout.
-  function fieldLabel(ext, off, len) {
-    const f = FORMATS[ext];
-    if (!f || !f.fields) return '';
-    const names = [];
-    let cover = '';
-    for (const fld of f.fields) {
-      const sz = TYPES[fld.type] ? TYPES[fld.type].size : 1;
-      for (let i = 0; i < fld.count; ++i) {
-        const at = fld.offset + i * sz;
-        const name = fld.count > 1 ? fld.name + '[' + i + ']' : fld.name;
-        if (at >= off && at < off + len) names.push(name);
-        else if (at < off && off < at + sz) cover = name + '+' + (off - at);
-      }
-    }
-    return names.length ? names.join(', ') : cover;
   }
 
   // ---- the page's skeleton -----------------------------------------------------------------
@@ -500,37 +358,7 @@
     return values;
   }
   function plotSvg(title, values) {
-    const W = 420, H = 170, L = 62, R = 10, top = 22, bottom = 24;
-    const pw = W - L - R, ph = H - top - bottom, n = Math.max(PAIRS, 1);
-    const real = values.filter((v) => v !== null && isFinite(v));
-    let lo = real.length ? Math.min(...real) : 0, hi = real.length ? Math.max(...real) : 1;
-    if (lo === hi) { lo -= 1; hi += 1; }
-    const x = (i) => L + (n === 1 ? pw / 2 : (pw * i) / (n - 1));
-    const y = (v) => top + (ph * (hi - v)) / (hi - lo);
-    let s = '<svg class="plot chosen" xmlns="http://www.w3.org/2000/svg" width="' + W + '" height="' + H + '">' +
-      '<text class="plot-title" x="' + L + '" y="14">' + esc(title) + '</text>' +
-      '<rect class="frame" x="' + L + '" y="' + top + '" width="' + pw + '" height="' + ph + '"/>';
-    for (const v of [lo, (lo + hi) / 2, hi])
-      s += '<text class="tick" x="' + (L - 4) + '" y="' + (y(v) + 4).toFixed(1) + '" text-anchor="end">' + esc(shortFloat(v, 6)) + '</text>';
-    const step = Math.max(1, Math.floor(n / 12));
-    for (let i = 0; i < PAIRS; i += step)
-      s += '<text class="tick" x="' + x(i).toFixed(1) + '" y="' + (top + ph + 14) + '" text-anchor="middle">' + i + '</text>';
-    for (const [pair, cls, label] of [[M.ffc_on, 'ffc-on', 'FFC on'], [M.ffc_off, 'ffc-off', 'FFC off']]) {
-      if (pair == null || pair < 0 || pair >= PAIRS) continue;
-      const xx = pair === 0 ? x(0) : (x(pair - 1) + x(pair)) / 2;
-      s += '<line class="' + cls + '" data-pair="' + pair + '" x1="' + xx.toFixed(1) + '" x2="' + xx.toFixed(1) + '" y1="' + top + '" y2="' + (top + ph) + '"/>' +
-        '<text class="' + cls + '-label" x="' + (xx + 3).toFixed(1) + '" y="' + (top + 10) + '">' + label + '</text>';
-    }
-    s += '<g class="series" stroke="#1b6ac9" fill="#1b6ac9">';
-    let pts = '';
-    const flush = () => { if (pts) s += '<polyline fill="none" points="' + pts + '"/>'; pts = ''; };
-    values.forEach((v, i) => {
-      if (v === null || !isFinite(v)) { flush(); return; }
-      pts += x(i).toFixed(1) + ',' + y(v).toFixed(1) + ' ';
-      s += '<circle r="2" cx="' + x(i).toFixed(1) + '" cy="' + y(v).toFixed(1) + '" data-pair="' + i + '" data-value="' + v + '"><title>pair ' + i + ': ' + v + '</title></circle>';
-    });
-    flush();
-    return s + '</g></svg>';
+    return irpPlots.plotSvg(title, values, { pairs: PAIRS, ffcOn: M.ffc_on, ffcOff: M.ffc_off });
   }
   async function plotSelected() {
     if (!T.cur) return;
@@ -549,73 +377,21 @@
   }
 
   // ---- phase grouping: the same rules as the page builder's fields.json ---------------------
-  // An element is read at every pair whose file holds it. constant: one value over the run;
-  // phase: one value within each phase, not over the run; counter: within each phase every
-  // step between successive pairs, modulo 2^bits, is below 2^(bits-1), and one step is not
-  // zero (floats: no step below zero); otherwise noisy.
 
   function weakPhases() {
     if (M.classes && Array.isArray(M.classes.weak_phases)) return M.classes.weak_phases;
-    const counts = [0, 0, 0];
-    for (let p = 0; p < PAIRS; ++p) counts[phaseOf(p)]++;
-    return [0, 1, 2].filter((k) => counts[k] < 3);
+    return irpClassify.weakPhases(phaseOf, PAIRS);
   }
 
   async function classify(ext, type) {
-    const t = TYPES[type], size = t.size;
     const files = [];
     for (let p = 0; p < PAIRS; ++p) {
       const f = await fileAt(ext, p);
       if (f) files.push({ pair: p, phase: phaseOf(p), dv: view(f.bytes) });
     }
-    const elements = files.reduce((n, f) => Math.max(n, Math.floor(f.dv.byteLength / size)), 0);
-    const out = { type, elements, counts: { constant: 0, phase: 0, counter: 0, noisy: 0 }, phase: [], counter: [] };
+    const size = TYPES[type].size;
     const field = FORMATS[ext] && FORMATS[ext].fields ? (off) => fieldLabel(ext, off, size) || null : () => null;
-    const key = type === 'f64'
-      ? (dv, o) => dv.getUint32(o, true) + ':' + dv.getUint32(o + 4, true)
-      : size === 1 ? (dv, o) => dv.getUint8(o) : size === 2 ? (dv, o) => dv.getUint16(o, true) : (dv, o) => dv.getUint32(o, true);
-    const mod = t.int ? Math.pow(2, t.bits) : 0, half = mod / 2;
-    for (let i = 0; i < elements; ++i) {
-      const off = i * size;
-      const present = files.filter((f) => off + size <= f.dv.byteLength);
-      const keys = present.map((f) => key(f.dv, off));
-      const constant = keys.every((k) => k === keys[0]);
-      const perPhase = [null, null, null];
-      let phaseStable = true;
-      present.forEach((f, j) => {
-        if (perPhase[f.phase] === null) perPhase[f.phase] = { key: keys[j], value: t.get(f.dv, off) };
-        else if (perPhase[f.phase].key !== keys[j]) phaseStable = false;
-      });
-      if (constant) { out.counts.constant++; continue; }
-      if (phaseStable) {
-        out.counts.phase++;
-        out.phase.push({ offset: off, field: field(off), values: perPhase.map((v) => (v ? v.value : null)) });
-        continue;
-      }
-      let ok = true, nonZero = false, sum = 0, gaps = 0, resets = false;
-      for (let j = 1; j < present.length && ok; ++j) {
-        const a = present[j - 1], b = present[j];
-        const va = t.get(a.dv, off), vb = t.get(b.dv, off);
-        // Floats: a fall is vb < va and a rise vb > va (equal bits are no step).
-        const step = t.int ? (((vb - va) % mod) + mod) % mod : keys[j] === keys[j - 1] ? 0 : vb - va;
-        const back = t.int ? step >= half : vb < va;
-        if (a.phase !== b.phase) {
-          if (back) resets = true;
-          continue;
-        }
-        if (back) ok = false;
-        if (t.int ? step !== 0 : vb > va) nonZero = true;
-        sum += step;
-        gaps += b.pair - a.pair;
-      }
-      if (ok && nonZero) {
-        out.counts.counter++;
-        out.counter.push({ offset: off, field: field(off), step: gaps ? sum / gaps : 0, resets_at_ffc: resets });
-      } else {
-        out.counts.noisy++;
-      }
-    }
-    return out;
+    return irpClassify.classifyFiles(files, type, field);
   }
 
   const phasesEl = $('irp-phases');
@@ -731,31 +507,8 @@
     '<span class="irp-help">Each buffer over its own range unless pinned; differences in blue (lower) to red (higher). Hover any image for the pixel probe.</span></div>' +
     '<div id="irp-probe" class="irp-status">Hover a pixel.</div><div id="irp-img-note" class="irp-status"></div><div id="irp-img-grid"></div>';
 
-  const SCALE = (function () {
-    const anchors = [[0, 0, 0, 40], [64, 80, 20, 140], [128, 190, 40, 110], [192, 250, 140, 30], [255, 255, 250, 200]];
-    const s = new Uint8Array(256 * 3);
-    for (let i = 0, k = 0; i < 256; ++i) {
-      while (anchors[k + 1][0] < i) ++k;
-      const a = anchors[k], b = anchors[k + 1], num = i - a[0], den = b[0] - a[0];
-      for (let c = 1; c <= 3; ++c) s[i * 3 + c - 1] = a[c] + Math.trunc(((b[c] - a[c]) * num) / den);
-    }
-    return s;
-  })();
-
-  // Values of a sensor buffer: {values (Float64Array, NaN where the file ends), count, missing, excess}.
   function sensorValues(f, type) {
-    const n = GEO.sensW * GEO.sensH, size = TYPES[type].size;
-    const values = new Float64Array(n).fill(NaN);
-    if (!f) return null;
-    const dv = view(f.bytes);
-    const have = Math.min(n, Math.floor(f.bytes.length / size));
-    for (let i = 0; i < have; ++i) values[i] = TYPES[type].get(dv, i * size);
-    return { values, have, missing: n - have, excess: Math.max(0, f.bytes.length - n * size) };
-  }
-  function rangeOfValues(v) {
-    let lo = Infinity, hi = -Infinity;
-    for (const x of v) if (x === x) { if (x < lo) lo = x; if (x > hi) hi = x; }
-    return lo > hi ? [0, 0] : [lo, hi];
+    return irpValues.sensorValues(f ? f.bytes : null, GEO.sensW * GEO.sensH, type);
   }
   function drawCanvas(values, w, h, colourOf) {
     const c = el('canvas', { width: w, height: h });
@@ -773,30 +526,6 @@
     }
     ctx.putImageData(img, 0, 0);
     return c;
-  }
-  function falseColour(lo, hi) {
-    const span = hi > lo ? hi - lo : 1;
-    return (v, px, o) => {
-      const k = Math.floor(((Math.min(Math.max(v, lo), hi) - lo) * 255) / span) * 3;
-      px[o] = SCALE[k]; px[o + 1] = SCALE[k + 1]; px[o + 2] = SCALE[k + 2];
-    };
-  }
-  function diverging(maxAbs) {
-    const m = maxAbs || 1;
-    return (v, px, o) => {
-      const t = Math.min(1, Math.abs(v) / m), f = Math.round(255 * (1 - t));
-      if (v >= 0) { px[o] = 255; px[o + 1] = f; px[o + 2] = f; } else { px[o] = f; px[o + 1] = f; px[o + 2] = 255; }
-    };
-  }
-  function diffOf(a, b) {
-    if (!a || !b) return null;
-    const d = new Float64Array(a.values.length);
-    let m = 0;
-    for (let i = 0; i < d.length; ++i) {
-      d[i] = a.values[i] - b.values[i];
-      if (d[i] === d[i] && Math.abs(d[i]) > m) m = Math.abs(d[i]);
-    }
-    return { values: d, max: m };
   }
   function figure(canvas, kind, ext, caption) {
     const fig = el('figure', { class: 'irp-img', 'data-kind': kind, 'data-ext': ext });
