@@ -1,15 +1,21 @@
 """A capture directory as NumPy arrays: geometry, pairs, FFC phases, files and stacks.
 
-`open_capture` checks the whole capture before handing anything out: every
-always-written file of every pair is there, every file has a size its kind
-allows, and the saved report (when there is one) belongs to these files: a
-pair whose files disagree with the report gets a note, and only a report most
-of whose pairs disagree (or whose geometry does) is refused, as irprobe-report
-does.
+`open_capture` checks the whole capture before handing anything out, and
+never drops or misreads a file silently: every doubt is a note in
+`cap.notes` and a `warnings.warn`. A missing, truncated, oversized or
+unreadable file is noted and the rest of its pair kept (a truncated file
+reads with its missing part masked; a file too long for its kind, or not a
+regular file, is not read). Which pairs belong to the run comes from the
+report, else from the files present; file times are only a hint, never a
+reason to leave a file out. Without a report the geometry is what most
+pairs' headers give. A pair whose files disagree with the report gets a
+note, and only a report most of whose pairs disagree (or whose geometry
+does) is refused, as irprobe-report does.
 Files are only ever opened read-only; memory maps are read-only.
 """
 import os
 import re
+import stat
 import warnings
 from collections import namedtuple
 from dataclasses import dataclass, field
@@ -21,7 +27,14 @@ from .errors import CaptureError
 from .report import load_report
 
 _PAIR_FILE = re.compile(r"pair_([0-9]{3,9})\.([a-z0-9]+)\Z")
-_STALE_GAP_NS = 5 * 10**9  # a pair this much older than the one before it is an earlier run's
+# File times are only ever a hint (a copy or a touch changes them): a file
+# this much older than most files of its pair, or a pair this much older than
+# the pair before it, is noted as perhaps an earlier run's, and kept.
+_STALE_GAP_NS = 5 * 10**9
+# Without a report, a pair index beyond this many slots per pair found (plus
+# the slack) lies past a gap no run leaves: from there on an earlier run's.
+_SLOTS_PER_PRESENT_PAIR = 2
+_GAP_SLACK = 16
 
 
 StackPlan = namedtuple("StackPlan", "dtype shape row_bytes parts")
@@ -278,13 +291,34 @@ def _scan_dir(path):
     return found
 
 
-def _fresh_count(found, count):
-    """Without a report: the pairs from 0 on that are not older than the pair before them."""
+def _run_count(found):
+    """Without a report: the pairs of this run, from 0 up to a gap no run leaves; (count, note or None)."""
+    indices = sorted(found)
+    for k, index in enumerate(indices):
+        if index >= _SLOTS_PER_PRESENT_PAIR * (k + 1) + _GAP_SLACK:
+            gap = index - (indices[k - 1] + 1 if k else 0)
+            return index, "lie past a gap of %d missing pairs" % gap
+    return indices[-1] + 1, None
+
+
+def _time_notes(path, found, count):
+    """Notes for files whose times say they may be an earlier run's; the files are kept all the same."""
+    notes = []
     newest = [max((e.stat().st_mtime_ns for e in found.get(i, {}).values()), default=None) for i in range(count)]
     for i in range(1, count):
         if newest[i] is not None and newest[i - 1] is not None and newest[i] + _STALE_GAP_NS < newest[i - 1]:
-            return i
-    return count
+            notes.append("%s: the files of %s on are older than those of the pair before (an earlier run's?): "
+                         "kept" % (path, formats.PAIR_NAME % i))
+            break
+    for i in range(count):
+        times = sorted(e.stat().st_mtime_ns for e in found.get(i, {}).values())
+        if not times:
+            continue
+        typical = times[len(times) // 2]
+        for ext, e in sorted(found[i].items()):
+            if e.stat().st_mtime_ns + _STALE_GAP_NS < typical:
+                notes.append("%s: older than most files of its pair (an earlier run's?): kept" % e.path)
+    return notes
 
 
 def _name(i, ext):
@@ -320,22 +354,25 @@ def _check_against_report(pair):
     rep_cnt, rep_win, pts = pair["cnt"], pair["window"], pair["points"]
     p = pair["pair"]
     cnt, win = p.cnt, p.win
-    if rep_cnt is not None and tuple(cnt.tolist()) != tuple(rep_cnt.tolist()):
+    if isinstance(cnt, np.ma.core.mvoid) or isinstance(win, np.ma.core.mvoid):
+        return None  # a truncated record is noted already and cannot be compared
+    if rep_cnt is not None and cnt is not None and tuple(cnt.tolist()) != tuple(rep_cnt.tolist()):
         return "%s holds %s, the report's cnt line %s" % (_name(p.index, "cnt"), cnt, rep_cnt)
-    if rep_win is not None:
+    if rep_win is not None and win is not None:
         line = tuple(v for n, v in zip(rep_win.dtype.names, rep_win.tolist()) if n != "span")
         if tuple(win.tolist()) != line:
             return "%s holds %s, the report's window line %s" % (_name(p.index, "win"), win, line)
-    if pts is not None:
+    if pts is not None and p.raw is not None and p.gray is not None:
         # the tool's rule: a point reads index row * width + column of its buffer, 0 beyond the buffer
         g = p.geometry
         raw, gray = p.raw.reshape(-1), p.gray.reshape(-1)
+        unread = np.ma.getmaskarray(raw)  # a truncated raw: its missing part is not compared
         for pt in pts.tolist():
             x, y, rx, ry, want_raw, want_gray = pt[:6]
             ri, gi = ry * g.sens_w + rx, y * g.disp_w + x
-            got_raw = int(raw[ri]) if ri < raw.size else 0
+            got_raw = int(np.ma.getdata(raw)[ri]) if ri < raw.size else 0
             got_gray = int(gray[gi]) if gi < gray.size else 0
-            if got_raw != want_raw:
+            if got_raw != want_raw and not (ri < raw.size and unread[ri]):
                 return "%s holds %d at (%d, %d), the report %d" % (_name(p.index, "raw"), got_raw, rx, ry, want_raw)
             if got_gray != want_gray:
                 return "%s holds %d at (%d, %d), the report %d" % (_name(p.index, "gray"), got_gray, x, y, want_gray)
@@ -343,7 +380,7 @@ def _check_against_report(pair):
 
 
 def _compare_with_report(rep, pairs):
-    """The report's values against the files, as irprobe-report does: a note (and a warning) per pair that
+    """The report's values against the files, as irprobe-report does: a note per pair that
     disagrees; CaptureError when most of the pairs that could be checked disagree (another run's report)."""
     lines, checked, disagree = rep.lines, 0, []
     for i, p in enumerate(pairs):
@@ -360,8 +397,6 @@ def _compare_with_report(rep, pairs):
                            % (rep.path, disagree[0][1]))
     notes = ["%s: the report disagrees with %s's files (%s): overwritten by another run?"
              % (rep.path, formats.PAIR_NAME % i, why) for i, why in disagree]
-    for n in notes:
-        warnings.warn(n, stacklevel=3)
     return notes
 
 
@@ -392,15 +427,16 @@ def open_capture(path, report=None):
         if count == 0:
             raise CaptureError("%s: the report printed no pairs, but %s holds pair files: a report from another run"
                                % (rep.path, path))
+        beyond_why = "beyond the report's pairs"
     else:
-        count = _fresh_count(found, max(found) + 1)
+        count, beyond_why = _run_count(found)
     beyond = sorted(i for i in found if i >= count)
     if beyond:
-        notes.append("%s: files of %d pair(s) from %s on are %s: ignored"
+        notes.append("%s: files of %d pair(s) from %s on %s: left from an earlier run, ignored"
                      % (path, len(beyond), formats.PAIR_NAME % beyond[0],
-                        "beyond the report's pairs" if rep else "older than the pairs before them"))
+                        "are " + beyond_why if rep else beyond_why))
+    notes += _time_notes(path, found, count)
 
-    # Geometry: the capturing line, else the first pair's header.
     if rep is not None:
         geo, geo_from = rep.geometry, "%s: capturing line" % rep.path
         gray = found.get(0, {}).get("gray")
@@ -408,15 +444,7 @@ def open_capture(path, report=None):
             raise CaptureError("%s holds %d bytes, but the report %s says disp %dx%d: a report from another run"
                                % (gray.path, gray.stat().st_size, rep.path, geo.disp_w, geo.disp_h))
     else:
-        hdr = found.get(0, {}).get("hdr")
-        if hdr is None:
-            raise CaptureError("%s: missing, and no report gives the geometry" % os.path.join(path, _name(0, "hdr")))
-        with open(hdr.path, "rb") as f:
-            head = f.read(12)
-        if len(head) < 12:
-            raise CaptureError("%s: %d bytes, too short to hold the width and height" % (hdr.path, len(head)))
-        w, h = np.frombuffer(head, dtype="<i4", count=2, offset=formats.HEADER_WIDTH_OFFSET)
-        geo, geo_from = formats.settle_geometry(int(w), int(h)), hdr.path
+        geo, geo_from = _geometry_from_headers(path, found, count, notes)
 
     if rep is not None:
         ffc_on, ffc_off = rep.ffc_on, rep.ffc_off
@@ -427,12 +455,8 @@ def open_capture(path, report=None):
     pairs = []
     for i in range(count):
         entries = found.get(i, {})
-        missing = [k.ext for k in formats.FILES if k.when == "always" and k.ext not in entries]
-        if missing:
-            raise CaptureError("%s: missing (%s), but every pair writes it%s"
-                               % (os.path.join(path, _name(i, missing[0])),
-                                  "%d of its always-written files are missing" % len(missing) if len(missing) > 1
-                                  else "an always-written file", ": the run's pair %d is incomplete" % i))
+        if not entries:
+            notes.append("%s: pair %d has no files" % (path, i))
         cond = conditions[i] if rep else {}
         nsegs = None
         if rep is not None and not rep.lines["nsegs_table"].mask["nsegs"][i]:
@@ -443,45 +467,107 @@ def open_capture(path, report=None):
             e = entries.get(kind.ext)
             said = cond.get(kind.ext)
             if e is None:
-                if said:
-                    raise CaptureError("%s: missing, although the report says pair %d wrote it"
-                                       % (os.path.join(path, _name(i, kind.ext)), i))
+                if entries and (kind.when == "always" or said):
+                    notes.append("%s: missing, although %s" % (
+                        os.path.join(path, _name(i, kind.ext)),
+                        "every pair writes it" if kind.when == "always" else "the report says pair %d wrote it" % i))
                 continue
             if said is False:
                 notes.append("%s: exists although the report says pair %d did not write it (an earlier run's): "
                              "ignored" % (e.path, i))
                 continue
-            size = e.stat().st_size
-            if kind.size == "callback3":
-                full, cb_shape = _callback_size(e.path, size, geo, cb)
-            elif kind.size in ("thr", "gain") and nsegs is None:
-                full = None
-            else:
-                full = formats.file_bytes(kind, geo, nsegs if nsegs is not None else 1)
-            limit = full if full is not None else formats.max_file_bytes(kind)
-            if size > limit:
-                raise CaptureError("%s: holds %d bytes, more than the %d %s" % (
-                    e.path, size, limit, "this geometry gives" if full is not None else "any capture writes"))
-            if full is not None and size < full and not kind.prefix_allowed:
-                raise CaptureError("%s: holds %d of %d bytes: truncated" % (e.path, size, full))
-            files[kind.ext] = FileInfo(e.path, size, full)
-        phase = formats.pair_phase(i, ffc_on, ffc_off)
-        pairs.append(Pair(i, phase, geo, files, cb_shape,
+            info, shape = _checked_file(kind, e, geo, nsegs, cb, notes)
+            if info is not None:
+                files[kind.ext] = info
+                if kind.size == "callback3":
+                    cb_shape = shape
+        pairs.append(Pair(i, formats.pair_phase(i, ffc_on, ffc_off), geo, files, cb_shape,
                           rep.pairs[i] if rep else None, rep.points[i] if rep else None))
 
     if rep is not None:
         notes += _compare_with_report(rep, pairs)
+    for n in notes:
+        warnings.warn(n, stacklevel=2)
     return Capture(path, geo, geo_from, tuple(pairs), ffc_on, ffc_off, rep is None, rep, tuple(notes))
 
 
-def _callback_size(path, size, geo, cb):
-    """(full size, shape) of a cbrgb file: the report's cb=WxH, else the display, or empty."""
+def _geometry_from_headers(path, found, count, notes):
+    """Without a report: the geometry most pairs' .hdr files give; the pairs that disagree are noted."""
+    said = {}
+    for i in range(count):
+        hdr = found.get(i, {}).get("hdr")
+        if hdr is None:
+            continue
+        try:
+            with open(hdr.path, "rb") as f:
+                head = f.read(12)
+        except OSError as e:
+            notes.append("%s: cannot be read (%s)" % (hdr.path, e.strerror or e))
+            continue
+        if len(head) < 12:
+            notes.append("%s: %d bytes, too short to hold the width and height" % (hdr.path, len(head)))
+            continue
+        w, h = np.frombuffer(head, dtype="<i4", count=2, offset=formats.HEADER_WIDTH_OFFSET)
+        said[i] = formats.settle_geometry(int(w), int(h))
+    if not said:
+        raise CaptureError("%s: no pair has a readable .hdr, and no report gives the geometry"
+                           % os.path.join(path, _name(0, "hdr")))
+    votes = {}
+    for g in said.values():
+        votes[g] = votes.get(g, 0) + 1
+    geo = max(votes, key=lambda g: (votes[g], -min(i for i in said if said[i] == g)))
+    for i, g in sorted(said.items()):
+        if g != geo:
+            notes.append("%s: gives disp %dx%d where %d of %d pairs give %dx%d: the pair's images may not fit"
+                         % (found[i]["hdr"].path, g.disp_w, g.disp_h, votes[geo], len(said), geo.disp_w, geo.disp_h))
+    first = min(i for i in said if said[i] == geo)
+    return geo, found[first]["hdr"].path
+
+
+def _checked_file(kind, e, geo, nsegs, cb, notes):
+    """(FileInfo, callback shape) of one pair file, or (None, None) with a note when it cannot be read as its kind.
+    A file shorter than its kind's size is kept (the rest reads as masked) with a note unless a readable
+    prefix is legitimate for the kind; a longer one, or one that is not a regular file, is not read."""
+    try:
+        st = os.stat(e.path)
+    except OSError as err:
+        notes.append("%s: cannot be read (%s)" % (e.path, err.strerror or err))
+        return None, None
+    if not stat.S_ISREG(st.st_mode):
+        notes.append("%s: not a regular file: not read" % e.path)
+        return None, None
+    size, shape = st.st_size, None
+    if kind.size == "callback3":
+        full, shape, why = _callback_size(size, geo, cb)
+        if why:
+            notes.append("%s: %s" % (e.path, why))
+            if full is None:
+                return None, None
+    elif kind.size in ("thr", "gain") and nsegs is None:
+        full = None
+    else:
+        full = formats.file_bytes(kind, geo, nsegs if nsegs is not None else 1)
+    limit = full if full is not None else formats.max_file_bytes(kind)
+    if size > limit:
+        notes.append("%s: holds %d bytes, more than the %d %s: not read" % (
+            e.path, size, limit, "this geometry gives" if full is not None else "any capture writes"))
+        return None, None
+    if full is not None and size < full and not kind.prefix_allowed:
+        notes.append("%s: holds %d of %d bytes: truncated; the rest reads as masked" % (e.path, size, full))
+    return FileInfo(e.path, size, full), shape
+
+
+def _callback_size(size, geo, cb):
+    """(full size or None, shape, note or None) of a cbrgb file: the report's cb=WxH, else the display, or empty."""
     if size == 0:
-        return 0, (0, 0, 3)
+        if cb is not None and cb[0] > 0 and cb[1] > 0:
+            return 0, (0, 0, 3), ("empty, although the report's cb=%dx%d says the callback had delivered an image"
+                                  % cb)
+        return 0, (0, 0, 3), None
     if cb is not None and formats.callback_bytes(*cb) == size:
-        return size, (cb[1], cb[0], 3)
+        return size, (cb[1], cb[0], 3), None
     if formats.callback_bytes(geo.disp_w, geo.disp_h) == size:
-        return size, (geo.disp_h, geo.disp_w, 3)
-    raise CaptureError("%s: holds %d bytes, which fits neither %s nor the display %dx%d" % (
-        path, size, "the report's cb=%dx%d" % cb if cb else "a callback image size known without the report",
-        geo.disp_w, geo.disp_h))
+        return size, (geo.disp_h, geo.disp_w, 3), None
+    return None, None, "holds %d bytes, which fits neither %s nor the display %dx%d: not read" % (
+        size, "the report's cb=%dx%d" % cb if cb else "a callback image size known without the report",
+        geo.disp_w, geo.disp_h)

@@ -43,37 +43,114 @@ def test_directory_without_pair_files(tmp_path):
         irprobe.open_capture(tmp_path)
 
 
-@pytest.mark.parametrize("damage,why", [
-    (lambda d: _truncate(d / "pair_001.raw", 38399), r"pair_001.raw: holds 38399 of 38400 bytes: truncated"),
-    (lambda d: _append(d / "pair_002.gray", b"\0"), r"pair_002.gray: holds 76801 bytes, more than the 76800"),
-    (lambda d: _truncate(d / "pair_003.cnt", 12), r"pair_003.cnt: holds 12 of 16 bytes: truncated"),
-    (lambda d: _append(d / "pair_000.ref", b"\0\0"), r"pair_000.ref: holds 38402 bytes, more than"),
-    (lambda d: _append(d / "pair_000.thr", b"\0\0"), r"pair_000.thr: holds 4 bytes, more than the 2"),
-    (lambda d: _truncate(d / "pair_004.cbrgb", 300), r"pair_004.cbrgb: holds 300 bytes, which fits neither"),
-    (lambda d: os.remove(d / "pair_002.cnt"), r"pair_002.cnt: missing .*every pair writes it"),
-    (lambda d: os.remove(d / "pair_005.raw"), r"pair_005.raw: missing"),
-    (lambda d: os.remove(d / "pair_001.ref"), r"pair_001.ref: missing, although the report says pair 1 wrote it"),
-    (lambda d: os.remove(d / "pair_001.t32"), r"pair_001.t32: missing, although the report says"),
-    (lambda d: [os.remove(d / ("pair_003." + e)) for e in ("win", "raw", "gray")], r"pair_003.win: missing \(3 of"),
+def _kinds(cap, i):
+    return set(cap[i].files)
+
+
+# A damaged or missing file is noted (and warned about); every other file of
+# its pair, and every other pair, is kept. `gone` is what no longer reads as
+# the file's data: a file that is not read, or a missing one.
+@pytest.mark.parametrize("damage,pair,gone,why", [
+    (lambda d: _truncate(d / "pair_001.raw", 38399), 1, (), r"pair_001.raw: holds 38399 of 38400 bytes: truncated"),
+    (lambda d: _append(d / "pair_002.gray", b"\0"), 2, ("gray",), r"pair_002.gray: holds 76801 bytes, more than the 76800"),
+    (lambda d: _truncate(d / "pair_003.cnt", 12), 3, (), r"pair_003.cnt: holds 12 of 16 bytes: truncated"),
+    (lambda d: _append(d / "pair_000.ref", b"\0\0"), 0, ("ref",), r"pair_000.ref: holds 38402 bytes, more than"),
+    (lambda d: _append(d / "pair_000.thr", b"\0\0"), 0, ("thr",), r"pair_000.thr: holds 4 bytes, more than the 2"),
+    (lambda d: _truncate(d / "pair_004.cbrgb", 300), 4, ("cbrgb",), r"pair_004.cbrgb: holds 300 bytes, which fits neither"),
+    (lambda d: _truncate(d / "pair_004.cbrgb", 0), 4, (), r"pair_004.cbrgb: empty, although the report's cb=320x240"),
+    (lambda d: os.remove(d / "pair_002.cnt"), 2, ("cnt",), r"pair_002.cnt: missing, although every pair writes it"),
+    (lambda d: os.remove(d / "pair_005.raw"), 5, ("raw",), r"pair_005.raw: missing"),
+    (lambda d: os.remove(d / "pair_001.ref"), 1, ("ref",), r"pair_001.ref: missing, although the report says pair 1 wrote it"),
+    (lambda d: os.remove(d / "pair_001.t32"), 1, ("t32",), r"pair_001.t32: missing, although the report says"),
+    (lambda d: [os.remove(d / ("pair_003." + e)) for e in ("win", "raw", "gray")], 3, ("win", "raw", "gray"),
+     r"pair_003.win: missing"),
+    (lambda d: os.mkdir(d / "pair_002.lut") if not os.remove(d / "pair_002.lut") else None, 2, ("lut",),
+     r"pair_002.lut: not a regular file"),
 ])
-def test_damaged_files(capture_dir, copy_of, damage, why):
+def test_damaged_files_are_noted_and_the_rest_kept(capture_dir, copy_of, damage, pair, gone, why):
+    whole = irprobe.open_capture(capture_dir)
     d = copy_of(capture_dir)
     damage(d)
-    with pytest.raises(irprobe.CaptureError, match=why):
-        irprobe.open_capture(d)
+    with pytest.warns(UserWarning, match=why):
+        cap = irprobe.open_capture(d)
+    assert any(re.search(why, n) for n in cap.notes), cap.notes
+    assert len(cap) == len(whole)
+    assert _kinds(cap, pair) == _kinds(whole, pair) - set(gone)
+    for ext in gone:
+        assert cap[pair].get(ext) is None
+    for i in range(len(whole)):
+        if i != pair:
+            assert _kinds(cap, i) == _kinds(whole, i)
+    for ext in _kinds(cap, pair):
+        if not any(ext in n for n in cap.notes):
+            assert np.array_equal(np.asarray(cap[pair].get(ext)), np.asarray(whole[pair].get(ext))), ext
+
+
+def test_a_truncated_file_reads_as_its_prefix_with_the_rest_masked(capture_dir, copy_of):
+    d = copy_of(capture_dir)
+    _truncate(d / "pair_001.raw", 1000)
+    with pytest.warns(UserWarning, match="pair_001.raw: holds 1000 of 38400"):
+        cap = irprobe.open_capture(d)
+    raw, whole = cap[1].raw, irprobe.open_capture(capture_dir)[1].raw
+    assert isinstance(raw, np.ma.MaskedArray) and raw.shape == whole.shape
+    assert np.array_equal(raw.reshape(-1)[:500], whole.reshape(-1)[:500])
+    assert raw.mask.reshape(-1)[500:].all() and not raw.mask.reshape(-1)[:500].any()
 
 
 @pytest.mark.parametrize("damage,why", [
-    (lambda d: _truncate(d / "pair_001.raw", 100), r"pair_001.raw: holds 100 of 38400 bytes"),
-    (lambda d: _truncate(d / "pair_000.hdr", 8), r"pair_000.hdr: 8 bytes, too short"),
-    (lambda d: os.remove(d / "pair_000.hdr"), r"pair_000.hdr: missing, and no report gives the geometry"),
+    (lambda d: _truncate(d / "pair_000.hdr", 8), r"no pair has a readable .hdr|pair_000.hdr: 8 bytes, too short"),
+    (lambda d: os.remove(d / "pair_000.hdr"), r"pair_000.hdr: missing"),
 ])
-def test_damaged_files_without_report(capture_dir, copy_of, damage, why):
+def test_a_damaged_first_header_without_report_is_outvoted(capture_dir, copy_of, damage, why):
     d = copy_of(capture_dir)
     os.remove(d / "report.txt")
     damage(d)
-    with pytest.raises(irprobe.CaptureError, match=why):
-        irprobe.open_capture(d)
+    with pytest.warns(UserWarning):
+        cap = irprobe.open_capture(d)
+    assert any(re.search(why, n) for n in cap.notes), cap.notes
+    assert (cap.geometry.disp_w, cap.geometry.disp_h) == (320, 240)
+
+
+def test_a_header_that_disagrees_with_most_pairs_is_noted_whichever_pair_it_is(capture_dir, copy_of):
+    d = copy_of(capture_dir)
+    os.remove(d / "report.txt")
+    with open(d / "pair_000.hdr", "r+b") as f:
+        f.seek(4)
+        f.write(np.array([160, 120], dtype="<i4").tobytes())
+    with pytest.warns(UserWarning, match="pair_000.hdr: gives disp 160x120 where 5 of 6 pairs give 320x240"):
+        cap = irprobe.open_capture(d)
+    assert (cap.geometry.disp_w, cap.geometry.disp_h) == (320, 240)
+    assert cap[1].gray.shape == (240, 320)
+
+
+def test_file_times_never_drop_a_file(capture_dir, copy_of):
+    whole = irprobe.open_capture(capture_dir, report=False)
+    d = copy_of(capture_dir)
+    os.remove(d / "report.txt")
+    # one file touched, one pair made an hour older: only notes
+    os.utime(d / "pair_002.raw")
+    old = os.stat(d / "pair_000.win").st_mtime - 3600
+    for p in d.glob("pair_004.*"):
+        os.utime(p, (old, old))
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        cap = irprobe.open_capture(d)
+    assert len(cap) == len(whole)
+    assert all(_kinds(cap, i) == _kinds(whole, i) for i in range(len(whole)))
+    assert any("pair_004 on are older than those of the pair before" in n for n in cap.notes), cap.notes
+
+
+def test_damaged_files_without_report(capture_dir, copy_of):
+    d = copy_of(capture_dir)
+    os.remove(d / "report.txt")
+    _truncate(d / "pair_001.raw", 100)
+    with pytest.warns(UserWarning, match=r"pair_001.raw: holds 100 of 38400 bytes"):
+        cap = irprobe.open_capture(d)
+    assert len(cap) == PAIRS_OF(capture_dir)
+
+
+def PAIRS_OF(d):
+    return len(irprobe.open_capture(d, report=False))
 
 
 def _bump_window(t, pairs=1):
