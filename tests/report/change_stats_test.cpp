@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base64.h"
-#include "change_stats.h"
-#include "change_view.h"
+#include "output/base64.h"
+#include "analysis/change_stats.h"
+#include "output/change_view.h"
 #include "format/capture_format.h"
 #include "report_fixture.h"
 

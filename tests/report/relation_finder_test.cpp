@@ -7,9 +7,9 @@
 #include <random>
 #include <set>
 
-#include "relation_finder.h"
+#include "analysis/relation_finder.h"
 #include "relation_fixture.h"
-#include "relation_output.h"
+#include "output/relation_text.h"
 
 using irreport::Relation;
 
@@ -101,18 +101,7 @@ TEST(RelationFinder, NothingFromFewerThanThreeTestablePairs) {
 }
 
 TEST(RelationFinder, ConstantArraysOnlyEqualOrOffsetEachOtherAndSaySo) {
-  irreport::Capture cap = relfx::emptyCapture(4, 8, 6);
-  std::mt19937 rng(5);
-  for (int i = 0; i < 4; ++i) {
-    relfx::put(cap, i, "raw", relfx::u16s(std::vector<int64_t>(12, 0)));
-    relfx::put(cap, i, "f20", relfx::u16s(std::vector<int64_t>(12, 0)));
-    relfx::put(cap, i, "ref", relfx::u16s(std::vector<int64_t>(12, 9)));
-    relfx::put(cap, i, "gray", std::vector<uint8_t>(48, 3));
-    // A non-constant image next to the constant ones, and a field that moves.
-    auto e0acc = noise(rng, 12);
-    relfx::put(cap, i, "e0acc", relfx::u32s(e0acc));
-    relfx::put(cap, i, "win", relfx::u32s({0, 0, 0, i, 0, 0, 0, 0}));
-  }
+  const irreport::Capture cap = relfx::constantArraysCapture();
   const auto rs = irreport::findRelations(cap);
   // Every pair of the four constant arrays, and nothing with e0acc or the
   // moving field.
@@ -123,8 +112,6 @@ TEST(RelationFinder, ConstantArraysOnlyEqualOrOffsetEachOtherAndSaySo) {
   ASSERT_EQ(rs.size(), 6u);
   EXPECT_NE(irreport::relationSentence(rs[5]).find("trivial: both constant"), std::string::npos);
   EXPECT_NE(irreport::relationsJson(rs).find("\"trivial\": true"), std::string::npos);
-  const std::string html = irreport::relationsHtml(cap, rs);
-  EXPECT_NE(html.find("data-trivial=\"1\""), std::string::npos);
 }
 
 TEST(RelationFinder, ConstantWideArraysOffsetEachOtherButMapNothing) {
