@@ -12,7 +12,9 @@ namespace irreport::rel {
 namespace {
 
 // Elements agreeing with their key's majority must reach this many of n.
-size_t neededAgreement(size_t n) { return (n * 999 + 999) / 1000; }
+size_t neededAgreement(size_t n) {
+  return static_cast<size_t>(needed(static_cast<int64_t>(n), kLutMinConsistency));
+}
 
 double residualAllowance(double range) { return std::max(kResidualCounts, kResidualShare * range); }
 
@@ -453,39 +455,38 @@ Stats computeStats(const Values& v, bool withPercentiles) {
   const auto count = static_cast<int64_t>(n);
   int64_t floorMean = sum / count;
   if (sum % count != 0 && sum < 0) --floorMean;
-  s.value[0] = v.min;
-  s.value[1] = v.max;
-  s.value[2] = floorMean;
-  s.value[3] = static_cast<int64_t>(std::llround(static_cast<double>(sum) / static_cast<double>(n)));
-  s.value[4] = static_cast<int64_t>(static_cast<uint32_t>(static_cast<uint64_t>(sum)));
-  s.value[14] = static_cast<int64_t>(nonzero);
+  s.value[kStatMin] = v.min;
+  s.value[kStatMax] = v.max;
+  s.value[kStatMeanFloor] = floorMean;
+  s.value[kStatMeanNearest] = static_cast<int64_t>(std::llround(static_cast<double>(sum) / static_cast<double>(n)));
+  s.value[kStatSum] = static_cast<int64_t>(static_cast<uint32_t>(static_cast<uint64_t>(sum)));
+  s.value[kStatNonzero] = static_cast<int64_t>(nonzero);
   if (!withPercentiles) return s;
   s.percentiles = true;
-  static const int kPercent[9] = {1, 5, 10, 25, 50, 75, 90, 95, 99};
+  static const int kPercent[kPercentileCount] = {1, 5, 10, 25, 50, 75, 90, 95, 99};
   // Nearest rank: the ceil(p * n / 100)-th smallest element.
-  size_t ranks[9];
-  for (int k = 0; k < 9; ++k) ranks[k] = std::max<size_t>(1, (static_cast<size_t>(kPercent[k]) * n + 99) / 100);
+  size_t ranks[kPercentileCount];
+  for (size_t k = 0; k < kPercentileCount; ++k) ranks[k] = std::max<size_t>(1, (static_cast<size_t>(kPercent[k]) * n + 99) / 100);
   const uint64_t range = static_cast<uint64_t>(v.max - v.min) + 1;
   if (range <= 4 * static_cast<uint64_t>(n)) {
     // Dense values: count them, then walk the counts once.
     std::vector<uint32_t> counts(static_cast<size_t>(range), 0);
     for (int64_t x : v.v) ++counts[static_cast<size_t>(x - v.min)];
     size_t seen = 0, k = 0;
-    for (size_t b = 0; b < counts.size() && k < 9; ++b) {
+    for (size_t b = 0; b < counts.size() && k < kPercentileCount; ++b) {
       seen += counts[b];
-      while (k < 9 && seen >= ranks[k]) s.value[5 + k++] = v.min + static_cast<int64_t>(b);
+      while (k < kPercentileCount && seen >= ranks[k]) s.value[kStatFirstPercentile + k++] = v.min + static_cast<int64_t>(b);
     }
   } else {
     std::vector<int64_t> copy = v.v;
     auto from = copy.begin();
-    for (size_t k = 0; k < 9; ++k) {
+    for (size_t k = 0; k < kPercentileCount; ++k) {
       const auto at = copy.begin() + static_cast<std::ptrdiff_t>(ranks[k] - 1);
       std::nth_element(from, at, copy.end());
-      s.value[5 + k] = *at;
+      s.value[kStatFirstPercentile + k] = *at;
       from = at;
     }
   }
-  s.value[14] = static_cast<int64_t>(nonzero);
   return s;
 }
 
@@ -494,8 +495,9 @@ int matchStatistic(const Stats& s, int64_t field, uint64_t& mask) {
   if (!s.valid) return -1;
   int first = -1;
   for (size_t k = 0; k < kStatCount; ++k) {
-    if (k >= 5 && k <= 13 && !s.percentiles) continue;
-    const bool same = k == 4 ? static_cast<uint32_t>(field) == static_cast<uint32_t>(s.value[k]) && field >= 0 &&
+    const bool percentile = k >= kStatFirstPercentile && k < kStatFirstPercentile + kPercentileCount;
+    if (percentile && !s.percentiles) continue;
+    const bool same = k == kStatSum ? static_cast<uint32_t>(field) == static_cast<uint32_t>(s.value[k]) && field >= 0 &&
                                    field <= 0xffffffffll
                              : s.value[k] == field;
     if (!same) continue;
@@ -503,8 +505,8 @@ int matchStatistic(const Stats& s, int64_t field, uint64_t& mask) {
     if (first < 0) first = static_cast<int>(k);
   }
   // The two means are one statistic: report either as the first.
-  if (mask & (uint64_t{1} << 3)) mask |= uint64_t{1} << 2;
-  return first == 3 ? 2 : first;
+  if (mask & (uint64_t{1} << kStatMeanNearest)) mask |= uint64_t{1} << kStatMeanFloor;
+  return first == static_cast<int>(kStatMeanNearest) ? static_cast<int>(kStatMeanFloor) : first;
 }
 
 // ---- temporal ----------------------------------------------------------------

@@ -17,17 +17,27 @@ namespace irreport::rel {
 
 // ---- Thresholds ------------------------------------------------------------
 
-constexpr double kHoldShare = 0.9;            // of the testable pairs
+// A share as an exact fraction: counts compare against it without rounding.
+struct Share {
+  int64_t num, den;
+};
+// `part` is at least the share `s` of `whole`.
+constexpr bool reaches(int64_t part, int64_t whole, Share s) { return part * s.den >= whole * s.num; }
+// The smallest count that reaches the share `s` of `whole`.
+constexpr int64_t needed(int64_t whole, Share s) { return (whole * s.num + s.den - 1) / s.den; }
+
+constexpr Share kHoldShare{9, 10};            // of the testable pairs
 constexpr int kMinTestable = 3;               // nothing from fewer testable pairs
 constexpr double kAffineMinR2 = 0.999;
 constexpr double kResidualShare = 0.01;       // largest residual against the target's range
 constexpr double kResidualCounts = 1.0;       // ... or this many counts (integer rounding)
-constexpr double kLutMinConsistency = 0.999;
+constexpr Share kLutMinConsistency{999, 1000};  // elements agreeing with their key's majority
 constexpr int kMaxShift = 8;
 constexpr size_t kMaxKeys = size_t{1} << 20;  // a look-up key range beyond this is not tested
 constexpr double kHistogramMaxMoved = 0.001;  // share of elements in other bins
 constexpr double kCounterTolerance = 0.1;     // per step, of the expected advance
 constexpr double kMinCoefficient = 0.01;      // |alpha|, |beta| of a recursive filter
+constexpr double kExactResidual = 1e-9;       // a largest residual below this: an exact image
 
 // ---- Typed arrays ------------------------------------------------------------
 
@@ -160,11 +170,15 @@ HistogramFit testHistogram(const Values& table, const Values& source);
 
 // scalar-statistic: the statistics a field is compared with, in this order.
 constexpr size_t kStatCount = 15;
+// Where each statistic sits in Stats::value (and bit in a match mask).
+constexpr size_t kStatMin = 0, kStatMax = 1, kStatMeanFloor = 2, kStatMeanNearest = 3, kStatSum = 4;
+constexpr size_t kStatFirstPercentile = 5, kPercentileCount = 9;  // p1 p5 p10 p25 p50 p75 p90 p95 p99
+constexpr size_t kStatNonzero = 14;
 extern const char* const kStatNames[kStatCount];  // min max mean sum p1 .. p99 nonzero (mean twice: floor, nearest)
 struct Stats {
   std::array<int64_t, kStatCount> value{};
   bool valid = false;
-  bool percentiles = false;  // value[5..13] computed
+  bool percentiles = false;  // the percentiles computed
 };
 // The percentiles only when asked: a value outside [min, max] is none of them.
 Stats computeStats(const Values& v, bool withPercentiles = true);

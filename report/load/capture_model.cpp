@@ -54,9 +54,9 @@ void fileIssue(Capture& cap, int pair, const std::string& ext, const std::string
   note(cap, pair, fileName(pair, ext) + " " + issue);
 }
 
-std::string geometryText(const Geometry& g) { return std::to_string(g.dispW) + "x" + std::to_string(g.dispH); }
+std::string geometryText(const capfmt::Geometry& g) { return std::to_string(g.dispW) + "x" + std::to_string(g.dispH); }
 
-bool sameGeometry(const Geometry& a, const Geometry& b) {
+bool sameGeometry(const capfmt::Geometry& a, const capfmt::Geometry& b) {
   return a.dispW == b.dispW && a.dispH == b.dispH && a.sensW == b.sensW && a.sensH == b.sensH;
 }
 
@@ -81,7 +81,7 @@ size_t runPairsWithoutReport(const std::vector<PairFiles>& found, std::string& w
 }
 
 // Compares a pair's report lines with its files; returns what disagrees.
-std::string compareWithLog(const LogPair& lp, const PairFiles& pair, const Geometry& geo, bool& checked) {
+std::string compareWithLog(const LogPair& lp, const PairFiles& pair, const capfmt::Geometry& geo, bool& checked) {
   std::ostringstream out;
   checked = false;
   const DumpFile* cnt = findFile(pair, "cnt");
@@ -136,60 +136,58 @@ std::string compareWithLog(const LogPair& lp, const PairFiles& pair, const Geome
   return s;
 }
 
-// The size issue of one file, or empty. `lp` (may be null) gives the nsegs
-// the thr and gain files were sized by and the callback image's size.
-std::string sizeIssue(const std::string& ext, size_t got, const Geometry& geo, const LogPair* lp) {
+// The size issue of one file of pair `pair`, or empty.
+std::string sizeIssue(const Capture& cap, int pair, const std::string& ext, size_t got) {
   const capfmt::FileKind* kind = capfmt::findFileKind(ext.c_str());
   if (!kind) return "";
+  const auto want = pairFileBytes(cap, pair, *kind);
   if (kind->size == capfmt::Size::Callback3) {
     // The delegate's last image: none yet, the size the pair line printed, or
     // (without that line) the display size.
-    capfmt::SizeInputs in;
-    if (lp) {
-      in.cbW = lp->cbW;
-      in.cbH = lp->cbH;
-    }
-    const uint64_t cb = capfmt::fileBytes(*kind, in);
-    const uint64_t disp = uint64_t(uint32_t(geo.dispW)) * uint64_t(uint32_t(geo.dispH)) * 3;
-    if (got == 0 || (cb > 0 && got == cb) || got == disp) return "";
+    if (got == 0 || (want && got == *want) || got == displayColourBytes(cap.geo)) return "";
     return "holds " + std::to_string(got) + " bytes, which fits neither the cb= size nor the display size";
   }
-  uint64_t want = 0;
-  std::string by = " this geometry gives";
-  if ((kind->size == capfmt::Size::Thr || kind->size == capfmt::Size::Gain) && lp && lp->nsegs) {
-    capfmt::SizeInputs in;
-    in.geo = {geo.dispW, geo.dispH, geo.sensW, geo.sensH};
-    in.nsegs = *lp->nsegs;
-    want = capfmt::fileBytes(*kind, in);
-    by = " the report's nsegs=" + std::to_string(*lp->nsegs) + " gives";
-  } else {
-    want = expectedSize(ext, geo).bytes;
-  }
-  if (got > want) return "holds " + std::to_string(got) + " bytes, more than the " + std::to_string(want) + by;
-  if (got < want && !kind->prefixAllowed)
-    return "holds " + std::to_string(got) + " of " + std::to_string(want) + " bytes: truncated";
+  // thr and gain without the report's nsegs: at the largest they can be.
+  const uint64_t bytes = want ? *want : capfmt::maxFileBytes(*kind);
+  const LogPair* lp = findLogPair(cap, pair);
+  const std::string by = want && lp && lp->nsegs && (kind->size == capfmt::Size::Thr || kind->size == capfmt::Size::Gain)
+                             ? " the report's nsegs=" + std::to_string(*lp->nsegs) + " gives"
+                             : " this geometry gives";
+  if (got > bytes) return "holds " + std::to_string(got) + " bytes, more than the " + std::to_string(bytes) + by;
+  if (got < bytes && !kind->prefixAllowed)
+    return "holds " + std::to_string(got) + " of " + std::to_string(bytes) + " bytes: truncated";
   return "";
 }
 
 }  // namespace
 
-std::optional<Geometry> geometryFromHeader(const std::vector<uint8_t>& hdr) {
+std::optional<capfmt::Geometry> geometryFromHeader(const std::vector<uint8_t>& hdr) {
   if (hdr.size() < capfmt::kHeaderHeightOffset + 4) return std::nullopt;
-  const capfmt::Geometry g = capfmt::settleGeometry(capfmt::s32At(hdr, capfmt::kHeaderWidthOffset),
-                                                    capfmt::s32At(hdr, capfmt::kHeaderHeightOffset));
-  return Geometry{g.dispW, g.dispH, g.sensW, g.sensH};
+  return capfmt::settleGeometry(capfmt::s32At(hdr, capfmt::kHeaderWidthOffset),
+                                capfmt::s32At(hdr, capfmt::kHeaderHeightOffset));
 }
 
-ExpectedSize expectedSize(const std::string& ext, const Geometry& geo) {
-  const capfmt::FileKind* kind = isPairExtension(ext) ? capfmt::findFileKind(ext.c_str()) : nullptr;
-  // The callback image's size comes from the report, not the geometry.
-  if (!kind || kind->size == capfmt::Size::Callback3) return {};
+capfmt::SizeInputs pairSizeInputs(const Capture& cap, int index) {
   capfmt::SizeInputs in;
-  in.geo = {geo.dispW, geo.dispH, geo.sensW, geo.sensH};
-  // thr and gain without the report's nsegs: the largest they can be.
-  const bool byNsegs = kind->size == capfmt::Size::Thr || kind->size == capfmt::Size::Gain;
-  const uint64_t bytes = byNsegs ? capfmt::maxFileBytes(*kind) : capfmt::fileBytes(*kind, in);
-  return {true, static_cast<size_t>(bytes), kind->prefixAllowed};
+  in.geo = cap.geo;
+  if (const LogPair* lp = findLogPair(cap, index)) {
+    if (lp->nsegs) in.nsegs = *lp->nsegs;
+    in.cbW = lp->cbW;
+    in.cbH = lp->cbH;
+  }
+  return in;
+}
+
+std::optional<uint64_t> pairFileBytes(const Capture& cap, int index, const capfmt::FileKind& kind) {
+  const LogPair* lp = findLogPair(cap, index);
+  const bool byNsegs = kind.size == capfmt::Size::Thr || kind.size == capfmt::Size::Gain;
+  if (byNsegs && !(lp && lp->nsegs)) return std::nullopt;
+  if (kind.size == capfmt::Size::Callback3 && !(lp && lp->cbW > 0 && lp->cbH > 0)) return std::nullopt;
+  return capfmt::fileBytes(kind, pairSizeInputs(cap, index));
+}
+
+uint64_t displayColourBytes(const capfmt::Geometry& geo) {
+  return uint64_t(uint32_t(geo.dispW)) * uint64_t(uint32_t(geo.dispH)) * 3;
 }
 
 std::optional<Capture> loadCapture(const std::filesystem::path& dir, const std::filesystem::path* logPath,
@@ -372,7 +370,7 @@ std::optional<Capture> loadCapture(const std::filesystem::path& dir, const std::
       note(cap, p.index, "the report has no lines for " + pairName(p.index));
     }
     for (const auto& [ext, f] : p.files) {
-      const std::string issue = sizeIssue(ext, f.bytes.size(), cap.geo, lp);
+      const std::string issue = sizeIssue(cap, p.index, ext, f.bytes.size());
       if (!issue.empty()) fileIssue(cap, p.index, ext, issue);
     }
   }

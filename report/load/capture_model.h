@@ -9,14 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "format/capture_format.h"
 #include "load/capture_files.h"
 #include "load/run_log.h"
 
 namespace irreport {
-
-struct Geometry {
-  int dispW = 0, dispH = 0, sensW = 0, sensH = 0;
-};
 
 struct Note {
   int pair = -1;  // -1: about the whole capture
@@ -25,7 +22,7 @@ struct Note {
 
 struct Capture {
   std::string dir;
-  Geometry geo;
+  capfmt::Geometry geo{};
   std::string geometryFrom;  // where the geometry was taken from
   std::optional<RunLog> log;
   std::string reportText;  // the saved report's bytes as read, when given
@@ -39,18 +36,7 @@ struct Capture {
 // The capture format's geometry rule (capfmt::settleGeometry) applied to the
 // width and height of a .hdr file. Nullopt when the header is too short to
 // hold them.
-std::optional<Geometry> geometryFromHeader(const std::vector<uint8_t>& hdr);
-
-// Expected length of a per-pair file from the capture format (thr and gain,
-// which need the report's nsegs, at their largest; cbrgb, which needs its
-// cb= line, unknown). `prefixAllowed`: the file copies SDK memory and may
-// legitimately hold only its readable prefix.
-struct ExpectedSize {
-  bool known = false;
-  size_t bytes = 0;
-  bool prefixAllowed = false;
-};
-ExpectedSize expectedSize(const std::string& ext, const Geometry& geo);
+std::optional<capfmt::Geometry> geometryFromHeader(const std::vector<uint8_t>& hdr);
 
 // Loads CAPTURE_DIR and, when given, the saved standard output. Returns
 // nullopt with a one-line `error` when the input cannot make a page.
@@ -59,6 +45,19 @@ std::optional<Capture> loadCapture(const std::filesystem::path& dir, const std::
 
 // The report's entry for a pair, or null.
 const LogPair* findLogPair(const Capture& cap, int index);
+
+// What capfmt::fileBytes takes for pair `index`: the capture's geometry and,
+// from the report's lines for the pair, its nsegs and callback image size.
+capfmt::SizeInputs pairSizeInputs(const Capture& cap, int index);
+
+// The full size of pair `index`'s file of `kind`, or nullopt when it depends
+// on what the report does not say for that pair (nsegs for thr and gain, the
+// cb= size for cbrgb).
+std::optional<uint64_t> pairFileBytes(const Capture& cap, int index, const capfmt::FileKind& kind);
+
+// The display as a 3-byte image: what a callback image holds when the report
+// gives no cb= size.
+uint64_t displayColourBytes(const capfmt::Geometry& geo);
 
 // The issue noted for one file, or null.
 const std::string* findIssue(const Capture& cap, int pair, const std::string& ext);

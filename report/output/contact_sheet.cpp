@@ -72,17 +72,12 @@ std::string cbCell(const Capture& cap, const PairFiles& p) {
   int w = 0, h = 0;
   std::string from;
   const LogPair* lp = findLogPair(cap, p.index);
-  capfmt::SizeInputs cb;
-  if (lp) {
-    cb.cbW = lp->cbW;
-    cb.cbH = lp->cbH;
-  }
-  const uint64_t cbBytes = capfmt::fileBytes(*capfmt::findFileKind("cbrgb"), cb);
-  if (cbBytes > 0 && cbBytes == size) {
+  const auto cbBytes = pairFileBytes(cap, p.index, *capfmt::findFileKind("cbrgb"));
+  if (lp && cbBytes && *cbBytes == size) {
     w = lp->cbW;
     h = lp->cbH;
     from = "cb line";
-  } else if (size_t(cap.geo.dispW) * size_t(cap.geo.dispH) * 3 == size) {
+  } else if (displayColourBytes(cap.geo) == size) {
     w = cap.geo.dispW;
     h = cap.geo.dispH;
     from = "display size";
@@ -95,7 +90,7 @@ std::string cbCell(const Capture& cap, const PairFiles& p) {
 }
 
 std::string rowHtml(const Capture& cap, const PairFiles& p) {
-  const Geometry& g = cap.geo;
+  const capfmt::Geometry& g = cap.geo;
   const size_t disp = size_t(g.dispW) * size_t(g.dispH), sens = size_t(g.sensW) * size_t(g.sensH);
   std::string row = "<tr data-pair=\"" + std::to_string(p.index) + "\"><th>" + std::to_string(p.index);
   if (p.index == cap.ffcOn) row += "<br><span class=\"ffc-mark\">FFC on</span>";

@@ -53,7 +53,7 @@ figure { margin: 0; } figcaption { font-size: 11px; color: #555; }
 td.pair-notes { max-width: 260px; color: #8a4b00; font-size: 11px; }
 )";
 
-std::string geometryText(const Geometry& g) {
+std::string geometryText(const capfmt::Geometry& g) {
   return "disp " + std::to_string(g.dispW) + "x" + std::to_string(g.dispH) + ", sensor " + std::to_string(g.sensW) +
          "x" + std::to_string(g.sensH);
 }

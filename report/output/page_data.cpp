@@ -64,19 +64,6 @@ const Stored* findSame(const Index& index, uint64_t key, const std::vector<uint8
   return nullptr;
 }
 
-uint64_t expectedBytes(const Capture& cap, const capfmt::FileKind& kind, int pair) {
-  capfmt::SizeInputs in;
-  in.geo = {cap.geo.dispW, cap.geo.dispH, cap.geo.sensW, cap.geo.sensH};
-  if (kind.size == capfmt::Size::Thr || kind.size == capfmt::Size::Gain) return 0;  // nsegs is not in the report
-  if (kind.size == capfmt::Size::Callback3) {
-    const LogPair* lp = findLogPair(cap, pair);
-    if (!lp) return 0;
-    in.cbW = lp->cbW;
-    in.cbH = lp->cbH;
-  }
-  return capfmt::fileBytes(kind, in);
-}
-
 std::string formatsJson() {
   std::string text;
   capfmt::describeFormatsJson(
@@ -180,7 +167,7 @@ void appendPageData(std::string& out, const Capture& cap, const std::string* rep
       Entry e;
       e.pair = pair;
       e.size = f->bytes.size();
-      e.expected = expectedBytes(cap, kind, pair);
+      e.expected = pairFileBytes(cap, pair, kind).value_or(0);
       e.issue = findIssue(cap, pair, kind.ext);
       if (const Stored* s = findSame(index, keys[i], f->bytes, kd.blob, false)) {
         e.offset = s->offset;

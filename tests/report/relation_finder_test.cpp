@@ -192,12 +192,13 @@ TEST(RelationFinder, JsonHasTheIssueShape) {
   r.kind = "lut";
   r.target = "gray";
   r.source = "raw";
-  r.params = {{"shift", "4"}, {"index", "\"window\""}};
+  r.params = irreport::LutParams{4, 1, irreport::TableAgreement{250, 256, "window"}};
   r.pairsTested = 24;
   r.pairsHolding = 24;
   EXPECT_EQ(irreport::relationsJson({r}),
             "{\"relations\": [\n  {\"kind\": \"lut\", \"target\": \"gray\", \"source\": \"raw\", \"params\": {\"shift\": 4, "
-            "\"index\": \"window\"}, \"pairs_tested\": 24, \"pairs_holding\": 24}\n]}\n");
+            "\"consistency\": 1, \"agreement\": 250, \"entries\": 256, \"index\": \"window\"}, \"pairs_tested\": 24, "
+            "\"pairs_holding\": 24}\n]}\n");
   EXPECT_EQ(irreport::relationsJson({}), "{\"relations\": []}\n");
-  EXPECT_EQ(irreport::relationLine(r), "lut gray raw shift=4 index=window pairs=24/24");
+  EXPECT_EQ(irreport::relationLine(r), "lut gray raw shift=4 consistency=1 agreement=250 entries=256 index=window pairs=24/24");
 }
