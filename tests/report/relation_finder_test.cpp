@@ -178,6 +178,34 @@ TEST(RelationFinder, PipelineCaptureGivesItsRelations) {
     EXPECT_TRUE(got.count(want)) << want;
 }
 
+namespace {
+
+// Everything a relation states and shows, evidence included.
+std::string fully(const Relation& r) {
+  const irreport::RelationEvidence& e = r.evidence;
+  std::string out = irreport::relationLine(r) + " | " + irreport::relationSentence(r) + " | " + std::to_string(e.pair) +
+                    " " + e.xLabel + " " + e.yLabel + " " + std::to_string(e.x0) + ".." + std::to_string(e.x1) + " " +
+                    std::to_string(e.y0) + ".." + std::to_string(e.y1) + " " + std::to_string(e.bins) + " " + e.seriesName;
+  for (uint32_t c : e.density) out += " " + std::to_string(c);
+  for (const auto& v : e.series) out += v ? " " + std::to_string(*v) : " -";
+  return out;
+}
+
+}  // namespace
+
+TEST(RelationFinder, LowMemoryPathFindsTheSameAsKeepingEveryPair) {
+  // A budget of nothing keeps no pair decoded: every pass decodes the pairs
+  // again (the path a capture too large for the default budget takes).
+  for (const auto& [seed, pairs] : {std::pair{1u, 6}, std::pair{3u, 9}}) {
+    const irreport::Capture cap = relfx::pipelineCapture(seed, pairs, 160, 120);
+    std::vector<std::string> kept, redecoded;
+    for (const Relation& r : irreport::findRelations(cap)) kept.push_back(fully(r));
+    for (const Relation& r : irreport::findRelations(cap, irreport::FinderOptions{0})) redecoded.push_back(fully(r));
+    EXPECT_FALSE(kept.empty());
+    EXPECT_EQ(kept, redecoded) << "seed " << seed << ", " << pairs << " pairs";
+  }
+}
+
 TEST(RelationFinder, NegativeControlRandomCapturesGiveNothing) {
   // Independent random data of the real shapes, three pairs each, fixed seeds
   // (the full 1000 run in irprobe_relation_control).
