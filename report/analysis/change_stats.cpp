@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace irreport {
 
@@ -34,9 +35,36 @@ double diffFraction(const ByteDiff& d) {
   return d.span ? static_cast<double>(d.differing) / static_cast<double>(d.span) : 0.0;
 }
 
+namespace {
+
+// An image rather than a table: drawn, not compared byte by byte.
+bool isImage(const capfmt::FileKind& k) {
+  const bool frame = k.shape == capfmt::Shape::Sensor && !k.prefixAllowed;  // raw, t32: returned by the SDK's calls
+  return k.shape == capfmt::Shape::Display || k.shape == capfmt::Shape::Display3 ||
+         k.shape == capfmt::Shape::Callback3 || frame || k.when == capfmt::When::ColourBar;
+}
+
+// The pair's own records (its state snapshot's windows, the frame header and
+// its colour table): after the device's tables, in this order.
+constexpr const char* kPairRecords[] = {"win", "win2", "hdr", "pal"};
+
+}  // namespace
+
+std::vector<const capfmt::FileKind*> changeTables() {
+  std::vector<const capfmt::FileKind*> rows;
+  auto isRecord = [](const capfmt::FileKind& k) {
+    return std::any_of(std::begin(kPairRecords), std::end(kPairRecords), [&](const char* e) { return std::strcmp(e, k.ext) == 0; });
+  };
+  for (const capfmt::FileKind& k : capfmt::kFileKinds)
+    if (!isImage(k) && !isRecord(k)) rows.push_back(&k);
+  for (const char* ext : kPairRecords) rows.push_back(capfmt::findFileKind(ext));
+  return rows;
+}
+
 std::vector<TableChanges> computeChanges(const Capture& cap) {
   std::vector<TableChanges> all;
-  for (const char* table : kChangeTables) {
+  for (const capfmt::FileKind* kind : changeTables()) {
+    const char* table = kind->ext;
     TableChanges t;
     t.table = table;
     const DumpFile* prev = nullptr;

@@ -42,6 +42,12 @@ struct TableChanges {
   bool everChanges = false;
 };
 
+// The tables and buffers compared from pair to pair, in the order the page
+// shows them: every file kind of the capture format but the images (display
+// images, the frames and temperature maps the SDK's calls return, the colour
+// bar), the device's tables and buffers first, the pair's own records last.
+std::vector<const capfmt::FileKind*> changeTables();
+
 std::vector<TableChanges> computeChanges(const Capture& cap);
 
 }  // namespace irreport

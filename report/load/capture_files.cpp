@@ -8,10 +8,6 @@
 
 namespace irreport {
 
-const char* const kChangeTables[28] = {"nuctab", "thr", "gain", "lut", "hist", "ref", "b00", "b01", "b02", "b03",
-                                       "b04", "b05", "b06", "b07", "smo", "smoacc", "f20", "e0acc", "e0buf", "cnt",
-                                       "smo1", "smo2", "modes", "stream", "win", "win2", "hdr", "pal"};
-
 bool isPairExtension(const std::string& ext) {
   return ext.find('\0') == std::string::npos && capfmt::findFileKind(ext.c_str()) != nullptr;
 }

@@ -8,10 +8,6 @@
 
 namespace irreport {
 
-// The tables and buffers the change view compares, in display order: every
-// file kind of the capture format but the images the contact sheet draws.
-extern const char* const kChangeTables[28];
-
 struct DumpFile {
   std::vector<uint8_t> bytes;
   std::filesystem::file_time_type mtime{};

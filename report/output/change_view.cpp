@@ -101,6 +101,19 @@ std::string cellHtml(const Capture& cap, const TableChanges& t, int pair) {
 
 }  // namespace
 
+std::string changeLegendHtml() {
+  auto sample = [](double fraction, const char* text) {
+    return "<span style=\"background:" + cellColour(fraction) + "\">" + text + "</span>";
+  };
+  return "<p class=\"legend-bar\">Each cell compares a pair's file with the previous pair's: colour and text give the "
+         "share of bytes that differ (hover for the count and the first differing offset). " +
+         sample(0, "a few bytes") + sample(0.01, "1%") + sample(1, "all bytes") +
+         "<span style=\"background:#f6f6f6\">identical</span>"
+         "<span class=\"ffc-on\" style=\"border-left:3px solid #0a7d2c\">FFC on</span>"
+         "<span style=\"border-left:3px solid #1f4fbf\">FFC off</span> "
+         "! marks a file of an unexpected size.</p>";
+}
+
 std::string changeViewHtml(const Capture& cap, const std::vector<TableChanges>& changes) {
   const int n = static_cast<int>(cap.pairs.size());
   std::string out = "<table id=\"changes\" class=\"changes\"><thead><tr><th class=\"table-name\">table</th>";

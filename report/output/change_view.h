@@ -9,6 +9,9 @@
 
 namespace irreport {
 
+// The legend above the grid, its colour samples from the cells' own scale.
+std::string changeLegendHtml();
+
 // table#changes for the tables that change, ul#unchanged and ul#never-dumped
 // for the others.
 std::string changeViewHtml(const Capture& cap, const std::vector<TableChanges>& changes);

@@ -86,15 +86,7 @@ std::string buildPage(const Capture& cap, const Analysis& analysis, const std::s
 
   out += "<h2>Relations</h2>" + relationsHtml(cap, analysis.relations);
   out += "<h2>What changed from one pair to the next</h2>";
-  out += "<p class=\"legend-bar\">Each cell compares a pair's file with the previous pair's: colour and text give the "
-         "share of bytes that differ (hover for the count and the first differing offset). "
-         "<span style=\"background:hsl(58,95%,84%)\">a few bytes</span>"
-         "<span style=\"background:hsl(29,95%,64%)\">1%</span>"
-         "<span style=\"background:hsl(0,95%,44%)\">all bytes</span>"
-         "<span style=\"background:#f6f6f6\">identical</span>"
-         "<span class=\"ffc-on\" style=\"border-left:3px solid #0a7d2c\">FFC on</span>"
-         "<span style=\"border-left:3px solid #1f4fbf\">FFC off</span> "
-         "! marks a file of an unexpected size.</p>";
+  out += changeLegendHtml();
   out += changeViewHtml(cap, analysis.changes);
   out += "<section id=\"explorer\"></section>";
   out += "<h2>Over the pairs</h2><section id=\"plots\">" + plotsHtml(cap) + "</section>";
