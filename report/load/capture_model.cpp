@@ -159,6 +159,219 @@ std::string sizeIssue(const Capture& cap, int pair, const std::string& ext, size
   return "";
 }
 
+// Reads and parses the saved report into `cap`; false with `error` when it
+// cannot be read or is not one run's report.
+bool readReport(Capture& cap, const std::filesystem::path& logPath, std::string& error) {
+  std::string text;
+  const InputRead r = readInputText(logPath, kMaxReportBytes, text);
+  if (r.status == ReadStatus::TooLarge) {
+    error = "the report " + logPath.string() + " holds " + std::to_string(r.size) + " bytes, more than any run prints";
+    return false;
+  }
+  if (r.status != ReadStatus::Ok) {
+    error = "cannot read the report " + logPath.string() + ": it " + r.why;
+    return false;
+  }
+  std::string why;
+  cap.log = parseRunLog(text, why);
+  if (!cap.log) {
+    error = logPath.string() + ": " + why;
+    return false;
+  }
+  cap.reportText = std::move(text);
+  return true;
+}
+
+// Lays out this run's pairs in `cap` from the pairs found in `dir`; the rest
+// are noted and left out without ever laying out slots up to their indices.
+bool takeRunPairs(Capture& cap, std::vector<PairFiles>& found, const std::filesystem::path& dir, std::string& error) {
+  size_t inRun = 0;
+  std::string beyondWhy;
+  if (cap.log) {
+    if (cap.log->pairCount <= 0) {
+      error = "the report captured no pairs, but " + dir.string() + " holds pair files: a report from another run";
+      return false;
+    }
+    while (inRun < found.size() && found[inRun].index < cap.log->pairCount) ++inRun;
+    beyondWhy = "are beyond the report's pair count";
+  } else {
+    inRun = runPairsWithoutReport(found, beyondWhy);
+  }
+  if (inRun < found.size())
+    note(cap, -1,
+         "files of " + std::to_string(found.size() - inRun) + " pair(s) from " + pairName(found[inRun].index) +
+             " on " + beyondWhy + ": left from an earlier run, not shown");
+  if (inRun == 0) {
+    error = cap.log ? "none of the report's " + std::to_string(cap.log->pairCount) + " pairs has files in " +
+                          dir.string() + ": a report from another run"
+                    : "no pair of this run has files in " + dir.string() + " (the first is " +
+                          pairName(found.front().index) + ")";
+    return false;
+  }
+  const size_t count = static_cast<size_t>(found[inRun - 1].index) + 1;
+  if (cap.log && count < static_cast<size_t>(cap.log->pairCount))
+    note(cap, -1,
+         "the report announces " + std::to_string(cap.log->pairCount) + " pairs, files exist up to " +
+             pairName(static_cast<int>(count) - 1) + ": the run stopped early or files were removed");
+  if (count > kMaxPairs) {
+    error = dir.string() + " holds files of " + pairName(static_cast<int>(count) - 1) +
+            ": more pairs than one page can show";
+    return false;
+  }
+  cap.pairs.resize(count);
+  for (size_t i = 0; i < count; ++i) cap.pairs[i].index = static_cast<int>(i);
+  for (size_t k = 0; k < inRun; ++k) cap.pairs[static_cast<size_t>(found[k].index)] = std::move(found[k]);
+
+  return true;
+}
+
+// The capturing line's geometry, which the first gray image must fit.
+bool geometryFromReport(Capture& cap, std::string& error) {
+  cap.geo = {cap.log->dispW, cap.log->dispH, cap.log->sensW, cap.log->sensH};
+  cap.geometryFrom = "the report's capturing line";
+  for (const PairFiles& p : cap.pairs) {
+    const DumpFile* gray = findFile(p, "gray");
+    if (!gray) continue;
+    const size_t want = static_cast<size_t>(cap.geo.dispW) * static_cast<size_t>(cap.geo.dispH);
+    if (gray->bytes.size() == want) return true;
+    error = "the report says disp " + std::to_string(cap.geo.dispW) + "x" + std::to_string(cap.geo.dispH) + " but " +
+            fileName(p.index, "gray") + " holds " + std::to_string(gray->bytes.size()) + " bytes: a report from another run";
+    return false;
+  }
+  return true;
+}
+
+// A pair whose header gives another geometry: its images are not drawn.
+void noteOtherGeometry(Capture& cap, const PairFiles& p, const capfmt::Geometry& g) {
+  const std::string issue = "gives disp " + geometryText(g) + ", not the " + geometryText(cap.geo) + " of " + cap.geometryFrom;
+  fileIssue(cap, p.index, "hdr", issue + ": this pair's images are not drawn");
+  for (const capfmt::FileKind& k : capfmt::kFileKinds)
+    if ((k.shape == capfmt::Shape::Display || k.shape == capfmt::Shape::Display3 || k.shape == capfmt::Shape::Sensor ||
+         k.shape == capfmt::Shape::Callback3) &&
+        findFile(p, k.ext))
+      cap.fileIssues[{p.index, k.ext}] = "not drawn: " + fileName(p.index, "hdr") + " " + issue;
+}
+
+// The first readable header's geometry, which every other header must give.
+bool geometryFromHeaders(Capture& cap, std::string& error) {
+  for (const PairFiles& p : cap.pairs) {
+    const DumpFile* hdr = findFile(p, "hdr");
+    if (!hdr) continue;
+    if (auto g = geometryFromHeader(hdr->bytes)) {
+      cap.geo = *g;
+      cap.geometryFrom = fileName(p.index, "hdr");
+      break;
+    }
+  }
+  if (cap.geometryFrom.empty()) {
+    error = "no pair has a readable .hdr file and no report was given: cannot tell the display size";
+    return false;
+  }
+  note(cap, -1, "no report given: geometry from " + cap.geometryFrom + ", FFC pairs assumed from the pair count");
+  for (const PairFiles& p : cap.pairs) {
+    const DumpFile* hdr = findFile(p, "hdr");
+    const auto g = hdr ? geometryFromHeader(hdr->bytes) : std::nullopt;
+    if (g && !sameGeometry(*g, cap.geo)) noteOtherGeometry(cap, p, *g);
+  }
+  return true;
+}
+
+// The FFC pairs: as the report printed them, else where the tool puts them.
+void takeFfcPairs(Capture& cap) {
+  if (cap.log) {
+    for (const LogPair& lp : cap.log->pairs) {
+      if (lp.ffc == 1 && cap.ffcOn < 0) cap.ffcOn = lp.index;
+      if (lp.ffc == 0 && cap.ffcOff < 0) cap.ffcOff = lp.index;
+    }
+  } else {
+    cap.ffcOn = capfmt::ffcOnPair(static_cast<int32_t>(cap.pairs.size()));
+    cap.ffcOff = capfmt::ffcOffPair(static_cast<int32_t>(cap.pairs.size()));
+    cap.ffcAssumed = true;
+  }
+
+}
+
+// The report's lines that did not read, and frame counts that go back.
+void noteReportProblems(Capture& cap) {
+  if (cap.log) {
+    for (const std::string& problem : cap.log->problems) note(cap, -1, "the report: " + problem);
+    int64_t prevFrames = 0;
+    bool havePrev = false;
+    for (const LogPair& lp : cap.log->pairs) {
+      for (const std::string& problem : lp.problems) note(cap, lp.index, problem);
+      if (lp.frames < 0)
+        note(cap, lp.index, "frames=" + std::to_string(lp.frames) + " is negative: left out of the frames plot");
+      else if (havePrev && lp.frames < prevFrames)
+        note(cap, lp.index,
+             "frames=" + std::to_string(lp.frames) + " is below the previous pair's " + std::to_string(prevFrames) +
+                 ": left out of the frames plot");
+      prevFrames = lp.frames;
+      havePrev = true;
+    }
+  }
+
+}
+
+// Per pair: files not read, files left from an earlier run, sizes, and the
+// report's values. False with `error` when most pairs disagree with the report.
+// Files of the pair older than the rest of it, or that the report says this
+// run did not write: an earlier run's, dropped.
+void dropEarlierRunFiles(Capture& cap, PairFiles& p, const LogPair* lp) {
+  const auto newest = newestOf(p);
+  std::vector<std::string> stale;
+  for (const auto& [ext, f] : p.files)
+    if (f.mtime + kStaleGap < newest) stale.push_back(ext);
+  for (const std::string& ext : stale) dropFile(cap, p, ext, "is older than the rest of its pair (an earlier run's)");
+  if (!lp) return;
+  if (lp->rcTemp == 0) dropFile(cap, p, "t32", "exists although rc_temp=0 (an earlier run's)");
+  if (lp->refp && *lp->refp == 0) dropFile(cap, p, "ref", "exists although refp is null (an earlier run's)");
+  if (lp->nsegs && !capfmt::gainFileWritten(*lp->nsegs))
+    dropFile(cap, p, "gain", "exists although nsegs=" + std::to_string(*lp->nsegs) + " writes no gain file (an earlier run's)");
+  if (lp->ptrs)
+    for (size_t s = 0; s < 8; ++s)
+      if ((*lp->ptrs)[s] == 0) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, "b%02zu", s);
+        dropFile(cap, p, ext, "exists although its slot is null (an earlier run's)");
+      }
+}
+
+bool checkPairs(Capture& cap, const std::filesystem::path& dir, std::string& error) {
+  size_t checkedPairs = 0;
+  std::vector<std::pair<int, std::string>> disagreements;
+  for (PairFiles& p : cap.pairs) {
+    for (const auto& [ext, why] : p.unread) fileIssue(cap, p.index, ext, why);
+    if (p.files.empty()) {
+      note(cap, p.index, "no files for " + pairName(p.index));
+      continue;
+    }
+    const LogPair* lp = findLogPair(cap, p.index);
+    dropEarlierRunFiles(cap, p, lp);
+    if (lp) {
+      bool checked = false;
+      std::string diff = compareWithLog(*lp, p, cap.geo, checked);
+      checkedPairs += checked ? 1 : 0;
+      if (!diff.empty()) disagreements.emplace_back(p.index, diff);
+    } else if (cap.log) {
+      note(cap, p.index, "the report has no lines for " + pairName(p.index));
+    }
+    for (const auto& [ext, f] : p.files) {
+      const std::string issue = sizeIssue(cap, p.index, ext, f.bytes.size());
+      if (!issue.empty()) fileIssue(cap, p.index, ext, issue);
+    }
+  }
+  // Most pairs disagreeing means the report is another run's (the simulated
+  // camera, for one, repeats its first frames exactly from run to run).
+  if (cap.log && checkedPairs > 0 && disagreements.size() * 2 > checkedPairs) {
+    error = "the report does not match " + dir.string() + " (" + pairName(disagreements.front().first) + ": " +
+            disagreements.front().second + "): a report from another run";
+    return false;
+  }
+  for (const auto& [index, text] : disagreements)
+    note(cap, index, "the report disagrees with " + pairName(index) + "'s files (" + text + "): overwritten by another run?");
+  return true;
+}
+
 }  // namespace
 
 std::optional<capfmt::Geometry> geometryFromHeader(const std::vector<uint8_t>& hdr) {
@@ -194,195 +407,14 @@ std::optional<Capture> loadCapture(const std::filesystem::path& dir, const std::
                                    std::string& error) {
   Capture cap;
   cap.dir = dir.string();
-  if (logPath) {
-    std::string text;
-    const InputRead r = readInputText(*logPath, kMaxReportBytes, text);
-    if (r.status == ReadStatus::TooLarge) {
-      error = "the report " + logPath->string() + " holds " + std::to_string(r.size) + " bytes, more than any run prints";
-      return std::nullopt;
-    }
-    if (r.status != ReadStatus::Ok) {
-      error = "cannot read the report " + logPath->string() + ": it " + r.why;
-      return std::nullopt;
-    }
-    std::string why;
-    cap.log = parseRunLog(text, why);
-    if (!cap.log) {
-      error = logPath->string() + ": " + why;
-      return std::nullopt;
-    }
-    cap.reportText = std::move(text);
-  }
+  if (logPath && !readReport(cap, *logPath, error)) return std::nullopt;
   auto found = readCaptureDir(dir, error);
-  if (!found) return std::nullopt;
-
-  // Which of the pairs found are this run's; the rest are noted and left out
-  // without ever laying out slots up to their indices.
-  size_t inRun = 0;
-  std::string beyondWhy;
-  if (cap.log) {
-    if (cap.log->pairCount <= 0) {
-      error = "the report captured no pairs, but " + dir.string() + " holds pair files: a report from another run";
-      return std::nullopt;
-    }
-    while (inRun < found->size() && (*found)[inRun].index < cap.log->pairCount) ++inRun;
-    beyondWhy = "are beyond the report's pair count";
-  } else {
-    inRun = runPairsWithoutReport(*found, beyondWhy);
-  }
-  if (inRun < found->size())
-    note(cap, -1,
-         "files of " + std::to_string(found->size() - inRun) + " pair(s) from " + pairName((*found)[inRun].index) +
-             " on " + beyondWhy + ": left from an earlier run, not shown");
-  if (inRun == 0) {
-    error = cap.log ? "none of the report's " + std::to_string(cap.log->pairCount) + " pairs has files in " +
-                          dir.string() + ": a report from another run"
-                    : "no pair of this run has files in " + dir.string() + " (the first is " +
-                          pairName(found->front().index) + ")";
-    return std::nullopt;
-  }
-  const size_t count = static_cast<size_t>((*found)[inRun - 1].index) + 1;
-  if (cap.log && count < static_cast<size_t>(cap.log->pairCount))
-    note(cap, -1,
-         "the report announces " + std::to_string(cap.log->pairCount) + " pairs, files exist up to " +
-             pairName(static_cast<int>(count) - 1) + ": the run stopped early or files were removed");
-  if (count > kMaxPairs) {
-    error = dir.string() + " holds files of " + pairName(static_cast<int>(count) - 1) +
-            ": more pairs than one page can show";
-    return std::nullopt;
-  }
-  cap.pairs.resize(count);
-  for (size_t i = 0; i < count; ++i) cap.pairs[i].index = static_cast<int>(i);
-  for (size_t k = 0; k < inRun; ++k) cap.pairs[static_cast<size_t>((*found)[k].index)] = std::move((*found)[k]);
+  if (!found || !takeRunPairs(cap, *found, dir, error)) return std::nullopt;
   found.reset();
-
-  // Geometry: the capturing line, else the first pair's header, which every
-  // other pair's header must then agree with.
-  if (cap.log) {
-    cap.geo = {cap.log->dispW, cap.log->dispH, cap.log->sensW, cap.log->sensH};
-    cap.geometryFrom = "the report's capturing line";
-    for (const PairFiles& p : cap.pairs) {
-      const DumpFile* gray = findFile(p, "gray");
-      if (!gray) continue;
-      const size_t want = static_cast<size_t>(cap.geo.dispW) * static_cast<size_t>(cap.geo.dispH);
-      if (gray->bytes.size() != want) {
-        error = "the report says disp " + std::to_string(cap.geo.dispW) + "x" + std::to_string(cap.geo.dispH) +
-                " but " + fileName(p.index, "gray") + " holds " + std::to_string(gray->bytes.size()) +
-                " bytes: a report from another run";
-        return std::nullopt;
-      }
-      break;
-    }
-  } else {
-    for (const PairFiles& p : cap.pairs) {
-      const DumpFile* hdr = findFile(p, "hdr");
-      if (!hdr) continue;
-      if (auto g = geometryFromHeader(hdr->bytes)) {
-        cap.geo = *g;
-        cap.geometryFrom = fileName(p.index, "hdr");
-        break;
-      }
-    }
-    if (cap.geometryFrom.empty()) {
-      error = "no pair has a readable .hdr file and no report was given: cannot tell the display size";
-      return std::nullopt;
-    }
-    note(cap, -1, "no report given: geometry from " + cap.geometryFrom + ", FFC pairs assumed from the pair count");
-    for (const PairFiles& p : cap.pairs) {
-      const DumpFile* hdr = findFile(p, "hdr");
-      const auto g = hdr ? geometryFromHeader(hdr->bytes) : std::nullopt;
-      if (!g || sameGeometry(*g, cap.geo)) continue;
-      const std::string issue = "gives disp " + geometryText(*g) + ", not the " + geometryText(cap.geo) + " of " +
-                                cap.geometryFrom;
-      fileIssue(cap, p.index, "hdr", issue + ": this pair's images are not drawn");
-      for (const capfmt::FileKind& k : capfmt::kFileKinds)
-        if ((k.shape == capfmt::Shape::Display || k.shape == capfmt::Shape::Display3 ||
-             k.shape == capfmt::Shape::Sensor || k.shape == capfmt::Shape::Callback3) &&
-            findFile(p, k.ext))
-          cap.fileIssues[{p.index, k.ext}] = "not drawn: " + fileName(p.index, "hdr") + " " + issue;
-    }
-  }
-
-  // The FFC pairs: as the report printed them, else where the tool puts them.
-  if (cap.log) {
-    for (const LogPair& lp : cap.log->pairs) {
-      if (lp.ffc == 1 && cap.ffcOn < 0) cap.ffcOn = lp.index;
-      if (lp.ffc == 0 && cap.ffcOff < 0) cap.ffcOff = lp.index;
-    }
-  } else {
-    cap.ffcOn = capfmt::ffcOnPair(static_cast<int32_t>(count));
-    cap.ffcOff = capfmt::ffcOffPair(static_cast<int32_t>(count));
-    cap.ffcAssumed = true;
-  }
-
-  // The report's lines that did not read, and frame counts that go back.
-  if (cap.log) {
-    for (const std::string& problem : cap.log->problems) note(cap, -1, "the report: " + problem);
-    int64_t prevFrames = 0;
-    bool havePrev = false;
-    for (const LogPair& lp : cap.log->pairs) {
-      for (const std::string& problem : lp.problems) note(cap, lp.index, problem);
-      if (lp.frames < 0)
-        note(cap, lp.index, "frames=" + std::to_string(lp.frames) + " is negative: left out of the frames plot");
-      else if (havePrev && lp.frames < prevFrames)
-        note(cap, lp.index,
-             "frames=" + std::to_string(lp.frames) + " is below the previous pair's " + std::to_string(prevFrames) +
-                 ": left out of the frames plot");
-      prevFrames = lp.frames;
-      havePrev = true;
-    }
-  }
-
-  // Per pair: files not read, files left from an earlier run, sizes, and the
-  // report's values.
-  size_t checkedPairs = 0;
-  std::vector<std::pair<int, std::string>> disagreements;
-  for (PairFiles& p : cap.pairs) {
-    for (const auto& [ext, why] : p.unread) fileIssue(cap, p.index, ext, why);
-    if (p.files.empty()) {
-      note(cap, p.index, "no files for " + pairName(p.index));
-      continue;
-    }
-    const auto newest = newestOf(p);
-    std::vector<std::string> stale;
-    for (const auto& [ext, f] : p.files)
-      if (f.mtime + kStaleGap < newest) stale.push_back(ext);
-    for (const std::string& ext : stale) dropFile(cap, p, ext, "is older than the rest of its pair (an earlier run's)");
-    const LogPair* lp = findLogPair(cap, p.index);
-    if (lp) {
-      if (lp->rcTemp == 0) dropFile(cap, p, "t32", "exists although rc_temp=0 (an earlier run's)");
-      if (lp->refp && *lp->refp == 0) dropFile(cap, p, "ref", "exists although refp is null (an earlier run's)");
-      if (lp->nsegs && !capfmt::gainFileWritten(*lp->nsegs))
-        dropFile(cap, p, "gain",
-                 "exists although nsegs=" + std::to_string(*lp->nsegs) + " writes no gain file (an earlier run's)");
-      if (lp->ptrs)
-        for (size_t s = 0; s < 8; ++s)
-          if ((*lp->ptrs)[s] == 0) {
-            char ext[8];
-            std::snprintf(ext, sizeof ext, "b%02zu", s);
-            dropFile(cap, p, ext, "exists although its slot is null (an earlier run's)");
-          }
-      bool checked = false;
-      std::string diff = compareWithLog(*lp, p, cap.geo, checked);
-      checkedPairs += checked ? 1 : 0;
-      if (!diff.empty()) disagreements.emplace_back(p.index, diff);
-    } else if (cap.log) {
-      note(cap, p.index, "the report has no lines for " + pairName(p.index));
-    }
-    for (const auto& [ext, f] : p.files) {
-      const std::string issue = sizeIssue(cap, p.index, ext, f.bytes.size());
-      if (!issue.empty()) fileIssue(cap, p.index, ext, issue);
-    }
-  }
-  // Most pairs disagreeing means the report is another run's (the simulated
-  // camera, for one, repeats its first frames exactly from run to run).
-  if (cap.log && checkedPairs > 0 && disagreements.size() * 2 > checkedPairs) {
-    error = "the report does not match " + dir.string() + " (" + pairName(disagreements.front().first) + ": " +
-            disagreements.front().second + "): a report from another run";
-    return std::nullopt;
-  }
-  for (const auto& [index, text] : disagreements)
-    note(cap, index, "the report disagrees with " + pairName(index) + "'s files (" + text + "): overwritten by another run?");
+  if (!(cap.log ? geometryFromReport(cap, error) : geometryFromHeaders(cap, error))) return std::nullopt;
+  takeFfcPairs(cap);
+  noteReportProblems(cap);
+  if (!checkPairs(cap, dir, error)) return std::nullopt;
   return cap;
 }
 
