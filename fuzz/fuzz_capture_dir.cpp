@@ -14,8 +14,8 @@
 #include <system_error>
 
 #include "capture_input.h"
-#include "capture_model.h"
-#include "html_page.h"
+#include "load/capture_model.h"
+#include "output/html_page.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error.empty()) fail("loadCapture refused the directory without a reason");
     return 0;
   }
-  if (irreport::buildPage(*cap).empty()) fail("buildPage returned an empty page");
+  if (irreport::buildPage(*cap, irreport::analyseCapture(*cap)).empty()) fail("buildPage returned an empty page");
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "run_log.h"
+#include "load/run_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

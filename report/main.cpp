@@ -5,27 +5,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
-#include "capture_model.h"
+#include "analysis/analysis.h"
+#include "analysis/relation_finder.h"
 #include "format/capture_format.h"
-#include "html_page.h"
-#include "relation_finder.h"
-#include "relation_output.h"
+#include "load/capture_model.h"
+#include "output/field_classes_json.h"
+#include "output/html_page.h"
+#include "output/relation_text.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr, "usage: irprobe-report CAPTURE_DIR [REPORT_TXT] [-o report.html]\n       irprobe-report --relations-only CAPTURE_DIR [REPORT_TXT]\n       irprobe-report --describe-formats\n");
   return 2;
-}
-
-bool readBytes(const std::filesystem::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 bool writeBytes(const std::string& path, const std::string& bytes) {
@@ -75,22 +69,19 @@ int main(int argc, char** argv) {
   std::string error;
   const auto cap = irreport::loadCapture(dir, count == 2 ? &logPath : nullptr, error);
   if (!cap) return fail(error);
-  const auto relations = irreport::findRelations(*cap);
   if (relationsOnly) {
-    for (const auto& r : relations) std::printf("%s\n", irreport::relationLine(r).c_str());
+    for (const auto& r : irreport::findRelations(*cap)) std::printf("%s\n", irreport::relationLine(r).c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  // The report's bytes as they are, for the page's download link.
-  std::string reportText;
-  if (count == 2 && !readBytes(logPath, reportText)) return fail("cannot read the report " + logPath.string());
-  std::string fields;
-  const std::string page = irreport::buildPage(*cap, count == 2 ? &reportText : nullptr, &fields, &relations);
+  const irreport::Analysis analysis = irreport::analyseCapture(*cap);
+  // The report's bytes as the loader read them, for the page's download link.
+  const std::string page = irreport::buildPage(*cap, analysis, cap->log ? &cap->reportText : nullptr);
   if (!writeBytes(output, page)) return fail("cannot write " + output);
   // x.html -> x.fields.json and x.relations.json beside it.
   const std::string fieldsPath = std::filesystem::path(output).replace_extension(".fields.json").string();
-  if (!writeBytes(fieldsPath, fields)) return fail("cannot write " + fieldsPath);
+  if (!writeBytes(fieldsPath, irreport::fieldClassesJson(analysis.fields))) return fail("cannot write " + fieldsPath);
   const std::string relationsPath = std::filesystem::path(output).replace_extension(".relations.json").string();
-  if (!writeBytes(relationsPath, irreport::relationsJson(relations))) return fail("cannot write " + relationsPath);
+  if (!writeBytes(relationsPath, irreport::relationsJson(analysis.relations))) return fail("cannot write " + relationsPath);
   std::printf("irprobe-report: wrote %s (%zu pairs, %zu notes)\n", output.c_str(), cap->pairs.size(), cap->notes.size());
   return 0;
 }

@@ -206,7 +206,7 @@ def test_the_report_of_another_scenario(captures, copy_of):
             assert re.search("report.txt: pair_00[0-5].* a report from another run", str(e)), str(e)
             return
     disagree = [n for n in cap.notes if "the report disagrees with" in n]
-    assert [str(w.message) for w in caught] == disagree
+    assert [str(w.message) for w in caught] == list(cap.notes)  # every note is also a warning
     assert len(disagree) * 2 <= cap.pair_count
     for p in cap:
         assert p.ref is None and p.t32 is None and p.b00 is None and p.stream is None and p.bar is None

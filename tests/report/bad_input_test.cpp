@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "html_page.h"
+#include "output/html_page.h"
 #include "report_fixture.h"
 
 using reportfx::FakeCapture;
@@ -270,7 +270,7 @@ TEST(BadInput, ErrorsOrVisibleNotes) {
       for (const auto& n : cap->notes) found = found || n.text.find(c.note) != std::string::npos;
       EXPECT_TRUE(found) << "no note with: " << c.note;
     }
-    const std::string page = irreport::buildPage(*cap);
+    const std::string page = irreport::buildPage(*cap, irreport::analyseCapture(*cap));
     if (c.note) {
       EXPECT_NE(page.find("id=\"notes\""), std::string::npos);
     }
@@ -302,7 +302,7 @@ TEST(BadInput, CleanCaptureHasNoNotes) {
   for (const auto& n : cap->notes) ADD_FAILURE() << n.text;
   EXPECT_EQ(cap->ffcOn, 1);
   EXPECT_EQ(cap->ffcOff, 2);
-  const std::string page = irreport::buildPage(*cap);
+  const std::string page = irreport::buildPage(*cap, irreport::analyseCapture(*cap));
   EXPECT_EQ(page.find("class=\"img missing\""), std::string::npos);
 }
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base64.h"
-#include "change_stats.h"
-#include "change_view.h"
+#include "output/base64.h"
+#include "analysis/change_stats.h"
+#include "output/change_view.h"
 #include "format/capture_format.h"
 #include "report_fixture.h"
 
@@ -90,7 +90,9 @@ TEST(ChangeView, StatesAndPlacement) {
 // the kinds it leaves out are exactly the images the contact sheet draws.
 TEST(ChangeView, TablesAreTheFormatsKindsButTheImages) {
   std::vector<std::string> rows;
-  for (const char* t : irreport::kChangeTables) {
+  for (const capfmt::FileKind* kind : irreport::changeTables()) {
+    ASSERT_TRUE(kind);
+    const char* t = kind->ext;
     EXPECT_TRUE(capfmt::findFileKind(t)) << t;
     EXPECT_EQ(std::count(rows.begin(), rows.end(), t), 0) << t;
     rows.emplace_back(t);
@@ -99,4 +101,8 @@ TEST(ChangeView, TablesAreTheFormatsKindsButTheImages) {
   for (const capfmt::FileKind& k : capfmt::kFileKinds)
     if (std::find(rows.begin(), rows.end(), k.ext) == rows.end()) left.emplace_back(k.ext);
   EXPECT_EQ(left, (std::vector<std::string>{"gray", "rgb", "raw", "cbrgb", "t32", "bar", "barinfo"}));
+  // The device's tables and buffers in the format's order, the pair's records last.
+  EXPECT_EQ(rows, (std::vector<std::string>{"nuctab", "thr", "gain", "lut", "hist", "ref", "b00", "b01", "b02", "b03",
+                                            "b04", "b05", "b06", "b07", "smo", "smoacc", "f20", "e0acc", "e0buf", "cnt",
+                                            "smo1", "smo2", "modes", "stream", "win", "win2", "hdr", "pal"}));
 }

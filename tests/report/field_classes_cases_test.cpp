@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "field_classes.h"
+#include "analysis/field_classes.h"
 
 namespace {
 

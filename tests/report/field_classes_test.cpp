@@ -7,9 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "field_classes.h"
-#include "html_page.h"
-#include "json_text.h"
+#include "analysis/field_classes.h"
+#include "output/field_classes_json.h"
+#include "output/html_page.h"
+#include "output/json_text.h"
 #include "report_fixture.h"
 
 using reportfx::FakeCapture;
@@ -61,10 +62,9 @@ std::string classesOf(FakeCapture& fx, std::string* page = nullptr) {
   const auto cap = fx.load(error, &report);
   EXPECT_TRUE(cap) << error;
   if (!cap) return "";
-  std::string fields;
-  const std::string html = irreport::buildPage(*cap, &report, &fields);
-  if (page) *page = html;
-  return fields;
+  const irreport::Analysis analysis = irreport::analyseCapture(*cap);
+  if (page) *page = irreport::buildPage(*cap, analysis, &report);
+  return irreport::fieldClassesJson(analysis.fields);
 }
 
 }  // namespace

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "blob_writer.h"
-#include "capture_model.h"
+#include "output/blob_writer.h"
+#include "load/capture_model.h"
 #include "format/capture_format.h"
-#include "html_page.h"
+#include "output/html_page.h"
 #include "test.h"
 
 namespace fs = std::filesystem;
@@ -96,7 +96,7 @@ void BM_Page24Pairs320x240(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       break;
     }
-    const std::string page = irreport::buildPage(*cap);
+    const std::string page = irreport::buildPage(*cap, irreport::analyseCapture(*cap));
     bytes = page.size();
     benchmark::DoNotOptimize(page.data());
   }
@@ -176,7 +176,7 @@ void BM_PageBuild(benchmark::State& state) {
   }
   size_t bytes = 0;
   for (auto _ : state) {
-    const std::string page = irreport::buildPage(*l.cap, &l.report);
+    const std::string page = irreport::buildPage(*l.cap, irreport::analyseCapture(*l.cap), &l.report);
     bytes = page.size();
     benchmark::DoNotOptimize(page.data());
   }

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "html_page.h"
-#include "json_text.h"
+#include "output/html_page.h"
+#include "output/json_text.h"
 #include "report_fixture.h"
 
 using reportfx::FakeCapture;
@@ -74,7 +74,7 @@ TEST(PageData, EveryFileComesBackExactly) {
   std::string error;
   const auto cap = fx.load(error, &report);
   ASSERT_TRUE(cap) << error;
-  const std::string page = irreport::buildPage(*cap, &report);
+  const std::string page = irreport::buildPage(*cap, irreport::analyseCapture(*cap), &report);
   const std::string manifest = manifestOf(page);
   ASSERT_FALSE(manifest.empty());
   const auto blobs = blobsOf(page);
@@ -145,7 +145,7 @@ TEST(PageData, WithoutReportAndScriptSafety) {
   std::string error;
   const auto cap = fx.load(error);
   ASSERT_TRUE(cap) << error;
-  const std::string page = irreport::buildPage(*cap);
+  const std::string page = irreport::buildPage(*cap, irreport::analyseCapture(*cap));
   const std::string manifest = manifestOf(page);
   EXPECT_NE(manifest.find("\"report\": null,"), std::string::npos);
   EXPECT_NE(manifest.find("\"ffc_assumed\": true,"), std::string::npos);

@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-#include "relation_finder.h"
+#include "analysis/relation_finder.h"
 #include "relation_fixture.h"
 
 namespace fs = std::filesystem;

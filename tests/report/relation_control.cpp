@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "relation_finder.h"
+#include "analysis/relation_finder.h"
 #include "relation_fixture.h"
-#include "relation_output.h"
+#include "output/relation_text.h"
 
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 1000;

@@ -7,9 +7,9 @@
 #include <random>
 #include <set>
 
-#include "relation_finder.h"
+#include "analysis/relation_finder.h"
 #include "relation_fixture.h"
-#include "relation_output.h"
+#include "output/relation_text.h"
 
 using irreport::Relation;
 
@@ -101,18 +101,7 @@ TEST(RelationFinder, NothingFromFewerThanThreeTestablePairs) {
 }
 
 TEST(RelationFinder, ConstantArraysOnlyEqualOrOffsetEachOtherAndSaySo) {
-  irreport::Capture cap = relfx::emptyCapture(4, 8, 6);
-  std::mt19937 rng(5);
-  for (int i = 0; i < 4; ++i) {
-    relfx::put(cap, i, "raw", relfx::u16s(std::vector<int64_t>(12, 0)));
-    relfx::put(cap, i, "f20", relfx::u16s(std::vector<int64_t>(12, 0)));
-    relfx::put(cap, i, "ref", relfx::u16s(std::vector<int64_t>(12, 9)));
-    relfx::put(cap, i, "gray", std::vector<uint8_t>(48, 3));
-    // A non-constant image next to the constant ones, and a field that moves.
-    auto e0acc = noise(rng, 12);
-    relfx::put(cap, i, "e0acc", relfx::u32s(e0acc));
-    relfx::put(cap, i, "win", relfx::u32s({0, 0, 0, i, 0, 0, 0, 0}));
-  }
+  const irreport::Capture cap = relfx::constantArraysCapture();
   const auto rs = irreport::findRelations(cap);
   // Every pair of the four constant arrays, and nothing with e0acc or the
   // moving field.
@@ -123,8 +112,6 @@ TEST(RelationFinder, ConstantArraysOnlyEqualOrOffsetEachOtherAndSaySo) {
   ASSERT_EQ(rs.size(), 6u);
   EXPECT_NE(irreport::relationSentence(rs[5]).find("trivial: both constant"), std::string::npos);
   EXPECT_NE(irreport::relationsJson(rs).find("\"trivial\": true"), std::string::npos);
-  const std::string html = irreport::relationsHtml(cap, rs);
-  EXPECT_NE(html.find("data-trivial=\"1\""), std::string::npos);
 }
 
 TEST(RelationFinder, ConstantWideArraysOffsetEachOtherButMapNothing) {
@@ -191,6 +178,34 @@ TEST(RelationFinder, PipelineCaptureGivesItsRelations) {
     EXPECT_TRUE(got.count(want)) << want;
 }
 
+namespace {
+
+// Everything a relation states and shows, evidence included.
+std::string fully(const Relation& r) {
+  const irreport::RelationEvidence& e = r.evidence;
+  std::string out = irreport::relationLine(r) + " | " + irreport::relationSentence(r) + " | " + std::to_string(e.pair) +
+                    " " + e.xLabel + " " + e.yLabel + " " + std::to_string(e.x0) + ".." + std::to_string(e.x1) + " " +
+                    std::to_string(e.y0) + ".." + std::to_string(e.y1) + " " + std::to_string(e.bins) + " " + e.seriesName;
+  for (uint32_t c : e.density) out += " " + std::to_string(c);
+  for (const auto& v : e.series) out += v ? " " + std::to_string(*v) : " -";
+  return out;
+}
+
+}  // namespace
+
+TEST(RelationFinder, LowMemoryPathFindsTheSameAsKeepingEveryPair) {
+  // A budget of nothing keeps no pair decoded: every pass decodes the pairs
+  // again (the path a capture too large for the default budget takes).
+  for (const auto& [seed, pairs] : {std::pair{1u, 6}, std::pair{3u, 9}}) {
+    const irreport::Capture cap = relfx::pipelineCapture(seed, pairs, 160, 120);
+    std::vector<std::string> kept, redecoded;
+    for (const Relation& r : irreport::findRelations(cap)) kept.push_back(fully(r));
+    for (const Relation& r : irreport::findRelations(cap, irreport::FinderOptions{0})) redecoded.push_back(fully(r));
+    EXPECT_FALSE(kept.empty());
+    EXPECT_EQ(kept, redecoded) << "seed " << seed << ", " << pairs << " pairs";
+  }
+}
+
 TEST(RelationFinder, NegativeControlRandomCapturesGiveNothing) {
   // Independent random data of the real shapes, three pairs each, fixed seeds
   // (the full 1000 run in irprobe_relation_control).
@@ -205,12 +220,13 @@ TEST(RelationFinder, JsonHasTheIssueShape) {
   r.kind = "lut";
   r.target = "gray";
   r.source = "raw";
-  r.params = {{"shift", "4"}, {"index", "\"window\""}};
+  r.params = irreport::LutParams{4, 1, irreport::TableAgreement{250, 256, "window"}};
   r.pairsTested = 24;
   r.pairsHolding = 24;
   EXPECT_EQ(irreport::relationsJson({r}),
             "{\"relations\": [\n  {\"kind\": \"lut\", \"target\": \"gray\", \"source\": \"raw\", \"params\": {\"shift\": 4, "
-            "\"index\": \"window\"}, \"pairs_tested\": 24, \"pairs_holding\": 24}\n]}\n");
+            "\"consistency\": 1, \"agreement\": 250, \"entries\": 256, \"index\": \"window\"}, \"pairs_tested\": 24, "
+            "\"pairs_holding\": 24}\n]}\n");
   EXPECT_EQ(irreport::relationsJson({}), "{\"relations\": []}\n");
-  EXPECT_EQ(irreport::relationLine(r), "lut gray raw shift=4 index=window pairs=24/24");
+  EXPECT_EQ(irreport::relationLine(r), "lut gray raw shift=4 consistency=1 agreement=250 entries=256 index=window pairs=24/24");
 }

@@ -197,4 +197,21 @@ size_t captureBytes(const irreport::Capture& cap) {
   return total;
 }
 
+irreport::Capture constantArraysCapture() {
+  irreport::Capture cap = emptyCapture(4, 8, 6);
+  std::mt19937 rng(5);
+  for (int i = 0; i < 4; ++i) {
+    put(cap, i, "raw", u16s(std::vector<int64_t>(12, 0)));
+    put(cap, i, "f20", u16s(std::vector<int64_t>(12, 0)));
+    put(cap, i, "ref", u16s(std::vector<int64_t>(12, 9)));
+    put(cap, i, "gray", std::vector<uint8_t>(48, 3));
+    // A non-constant image next to the constant ones, and a field that moves.
+    std::vector<int64_t> e0acc(12);
+    for (auto& x : e0acc) x = static_cast<int64_t>(rng() % 60000);
+    put(cap, i, "e0acc", u32s(e0acc));
+    put(cap, i, "win", u32s({0, 0, 0, i, 0, 0, 0, 0}));
+  }
+  return cap;
+}
+
 }  // namespace relfx

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capture_model.h"
+#include "load/capture_model.h"
 
 namespace relfx {
 
@@ -24,6 +24,10 @@ irreport::Capture randomCapture(uint32_t seed, int pairs, int w, int h);
 
 // A pipeline like the simulated camera's, with the fields it fills.
 irreport::Capture pipelineCapture(uint32_t seed, int pairs, int w, int h);
+
+// Four pairs of four constant arrays (raw, f20, ref, gray) beside a noisy
+// e0acc and a moving win field.
+irreport::Capture constantArraysCapture();
 
 // Bytes of every file of the capture (what reading it once costs).
 size_t captureBytes(const irreport::Capture& cap);

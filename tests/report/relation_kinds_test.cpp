@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "relation_kinds.h"
+#include "analysis/relation_kinds.h"
 
 using namespace irreport::rel;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "capture_model.h"
+#include "load/capture_model.h"
 #include "test.h"
 
 namespace reportfx {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "format/capture_format.h"
-#include "run_log.h"
+#include "load/run_log.h"
 
 TEST(RunLog, ReadsPairsSwitchesAndPoints) {
   const std::string text =

@@ -1,0 +1,23 @@
+// The analysis of a capture, computed once: what changed from one pair to
+// the next, the phase classification of every file's elements, and the
+// relations the finder keeps. Plain values; the writers in output/ turn them
+// into the page and the JSON files.
+#pragma once
+#include <vector>
+
+#include "analysis/change_stats.h"
+#include "analysis/field_classes.h"
+#include "analysis/relation_finder.h"
+#include "load/capture_model.h"
+
+namespace irreport {
+
+struct Analysis {
+  std::vector<TableChanges> changes;
+  FieldClasses fields;
+  std::vector<Relation> relations;
+};
+
+Analysis analyseCapture(const Capture& cap);
+
+}  // namespace irreport

@@ -1,0 +1,27 @@
+// The relation finder's decisions: which tallied tests become relations
+// (the 90% rule, simplest form first, one statistic per field, temporal
+// kinds only between arrays without a per-pair relation), their typed
+// parameters, and the folding of equal arrays and fields into one name and
+// of look-up maps from exact images of one array into maps from the first.
+#pragma once
+#include <vector>
+
+#include "analysis/relation_state.h"
+
+namespace irreport::rel {
+
+// A relation with the kind and items its tally is filed under.
+struct Found {
+  Relation r;
+  int kind, target, source;
+};
+
+// Every tallied test that holds, in the catalogue's order.
+std::vector<Found> decideRelations(const Finder& f);
+
+// The relations as they are stated: members of an equality class against
+// its representative, look-up maps only from the first of the arrays that
+// are exact images of one another.
+std::vector<Found> foldRelations(std::vector<Found> found);
+
+}  // namespace irreport::rel

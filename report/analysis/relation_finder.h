@@ -1,0 +1,131 @@
+// The relation finder: runs the catalogue of relation_kinds over every pair
+// of a capture, keeps what holds in at least 90% of the pairs where it can be
+// tested (and in at least three), in its simplest form, and gathers the
+// evidence the page shows for each finding. Each kind states its result as
+// named numbers; output/relation_text writes them as lines, JSON and sentences.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "load/capture_model.h"
+
+namespace irreport {
+
+// What the page draws for one relation: a density of target against source
+// in one pair (bins x bins counts, row 0 at the lowest target value), or a
+// value per pair for the temporal and scalar kinds.
+struct RelationEvidence {
+  int pair = -1;  // the pair the density comes from
+  std::string xLabel, yLabel;
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  int bins = 0;
+  std::vector<uint32_t> density;
+  std::string seriesName;
+  std::vector<std::optional<double>> series;  // one per pair
+};
+
+// ---- The fitted numbers of each kind ------------------------------------------
+
+// equal, difference-fixed: nothing beyond the kind.
+struct NoParams {};
+
+// target = source + c (the median over the holding pairs; its range when it
+// moves); `modulo`: some pair needed the wrap at the element width.
+struct OffsetParams {
+  double c = 0;
+  std::optional<double> cMin, cMax;
+  bool modulo = false;
+};
+
+// target ~ a*source + b: the medians of a and b, the smallest R^2 and the
+// largest residual over the holding pairs.
+struct AffineParams {
+  double a = 0, b = 0, r2 = 0, maxResidual = 0;
+};
+
+// How a fitted map agrees with a dumped table in the pair that agrees least:
+// entries that match, entries compared, and (for lut) how the table is read.
+struct TableAgreement {
+  double agreement = 0, entries = 0;
+  std::string index;  // lut: "direct" or "window"; palette: none
+};
+
+// target = T[source >> shift]: the median shift, the smallest consistency.
+struct LutParams {
+  double shift = 0, consistency = 0;
+  std::optional<TableAgreement> dumped;  // against the pair's lut file
+};
+
+// target = P[source] under a byte order, against the pair's pal file.
+struct PaletteParams {
+  std::string order;
+  double consistency = 0;
+  std::optional<TableAgreement> dumped;
+};
+
+// table = histogram of (source - origin) >> shift, of the same pair or the
+// previous one (lag 1).
+struct HistogramParams {
+  double shift = 0;
+  bool originMin = false;
+  int lag = 0;
+  double moved = 0;  // the largest share of elements in other bins
+  double tolerance = 0;
+};
+
+// field = a statistic of an array (one of rel::kStatNames).
+struct StatisticParams {
+  std::string statistic;
+};
+
+// t_i = alpha*t_{i-1} + beta*s_i + c.
+struct RecursiveParams {
+  double alpha = 0, beta = 0, c = 0, maxResidual = 0;
+};
+
+// Frozen within each phase, taking the source at each switch.
+struct CapturedParams {
+  double lag = 0, maxDiff = 0;
+};
+
+// How a counter goes through the FFC switches.
+enum class CounterReset { None, Resets, Continues, Mixed };  // None: no switch seen
+
+// field advances by `rate` per frame (per pair without a report).
+struct CounterParams {
+  double rate = 0;
+  bool perFrame = true;
+  CounterReset reset = CounterReset::None;
+  double maxDeviation = 0, tolerance = 0;
+};
+
+using RelationParams = std::variant<NoParams, OffsetParams, AffineParams, LutParams, PaletteParams, HistogramParams,
+                                    StatisticParams, RecursiveParams, CapturedParams, CounterParams>;
+
+struct Relation {
+  std::string kind;    // equal, offset, affine, difference-fixed, lut, palette, histogram, recursive,
+                       // captured, scalar-statistic, counter
+  std::string target;  // a file kind ("gray") or "file.field" ("win.hi")
+  std::string source;  // a file kind, a field, or "frames" / "pair" for a counter
+  RelationParams params;
+  int pairsTested = 0, pairsHolding = 0;
+  int constantPairs = 0;  // holding pairs where both arrays are constant
+  bool trivial = false;   // every holding pair is one of them
+  RelationEvidence evidence;
+};
+
+// Above this many bytes of decoded values (8 bytes per element) the finder
+// keeps no pair decoded between its passes and decodes each pass anew.
+constexpr size_t kDefaultDecodedBudget = size_t{256} << 20;
+
+struct FinderOptions {
+  size_t decodedBudget = kDefaultDecodedBudget;
+};
+
+// Every relation that holds in the capture, in the catalogue's order.
+std::vector<Relation> findRelations(const Capture& cap, const FinderOptions& options = {});
+
+}  // namespace irreport

@@ -1,0 +1,19 @@
+// The change view: the changes from one pair to the next as a coloured grid
+// with the FFC pairs marked.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "load/capture_model.h"
+#include "analysis/change_stats.h"
+
+namespace irreport {
+
+// The legend above the grid, its colour samples from the cells' own scale.
+std::string changeLegendHtml();
+
+// table#changes for the tables that change, ul#unchanged and ul#never-dumped
+// for the others.
+std::string changeViewHtml(const Capture& cap, const std::vector<TableChanges>& changes);
+
+}  // namespace irreport

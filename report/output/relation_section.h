@@ -1,0 +1,15 @@
+// The page's "Relations" section with the evidence of each relation.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "analysis/relation_finder.h"
+#include "load/capture_model.h"
+
+namespace irreport {
+
+// The page's section: <section id="relations"> with one entry per relation,
+// each opening its evidence.
+std::string relationsHtml(const Capture& cap, const std::vector<Relation>& relations);
+
+}  // namespace irreport
