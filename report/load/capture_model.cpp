@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "format/capture_format.h"
@@ -14,8 +15,9 @@ namespace irreport {
 
 namespace {
 
-// A file more than this much older than the newest file of its pair (or a
-// pair older than the pair before it) was left there by an earlier run.
+// File times are only ever a hint (a copy or a touch changes them): a file
+// this much older than most files of its pair, or a pair this much older
+// than the pair before it, is noted as perhaps an earlier run's, and kept.
 constexpr auto kStaleGap = std::chrono::seconds(5);
 
 // No run prints more than this; a longer file is not a report.
@@ -43,6 +45,15 @@ std::filesystem::file_time_type newestOf(const PairFiles& p) {
   return t;
 }
 
+// The time most of a pair's files have (the median), so that one file
+// written or touched later moves nothing.
+std::filesystem::file_time_type typicalTimeOf(const PairFiles& p) {
+  std::vector<std::filesystem::file_time_type> times;
+  for (const auto& [ext, f] : p.files) times.push_back(f.mtime);
+  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+  return times[times.size() / 2];
+}
+
 void note(Capture& cap, int pair, std::string text) { cap.notes.push_back({pair, std::move(text)}); }
 
 void dropFile(Capture& cap, PairFiles& pair, const std::string& ext, const std::string& why) {
@@ -62,7 +73,7 @@ bool sameGeometry(const capfmt::Geometry& a, const capfmt::Geometry& b) {
 
 // Without a report: how many of the pairs found (ascending, only indices
 // with files) belong to this run. The run starts at pair 0 and ends before
-// a pair older than the pair before it or past a gap no run leaves.
+// a gap no run leaves; file times decide nothing.
 size_t runPairsWithoutReport(const std::vector<PairFiles>& found, std::string& why) {
   for (size_t k = 0; k < found.size(); ++k) {
     const size_t index = static_cast<size_t>(found[k].index);
@@ -71,13 +82,28 @@ size_t runPairsWithoutReport(const std::vector<PairFiles>& found, std::string& w
             " missing pairs";
       return k;
     }
-    if (k > 0 && !found[k].files.empty() && !found[k - 1].files.empty() &&
-        newestOf(found[k]) + kStaleGap < newestOf(found[k - 1])) {
-      why = "are older than the pairs before them";
-      return k;
-    }
   }
   return found.size();
+}
+
+// File times as hints: a pair whose files are all older than the pair
+// before it, and a file older than most of its pair, are noted and kept.
+void noteFileTimes(Capture& cap) {
+  for (size_t i = 1; i < cap.pairs.size(); ++i) {
+    const PairFiles &a = cap.pairs[i - 1], &b = cap.pairs[i];
+    if (!a.files.empty() && !b.files.empty() && newestOf(b) + kStaleGap < newestOf(a)) {
+      note(cap, b.index,
+           "the files of " + pairName(b.index) + " on are older than those of the pair before (an earlier run's?): kept");
+      break;
+    }
+  }
+  for (const PairFiles& p : cap.pairs) {
+    if (p.files.empty()) continue;
+    const auto typical = typicalTimeOf(p);
+    for (const auto& [ext, f] : p.files)
+      if (f.mtime + kStaleGap < typical)
+        note(cap, p.index, fileName(p.index, ext) + " is older than most files of its pair (an earlier run's?): kept");
+  }
 }
 
 // Compares a pair's report lines with its files; returns what disagrees.
@@ -144,6 +170,10 @@ std::string sizeIssue(const Capture& cap, int pair, const std::string& ext, size
   if (kind->size == capfmt::Size::Callback3) {
     // The delegate's last image: none yet, the size the pair line printed, or
     // (without that line) the display size.
+    const LogPair* lp = findLogPair(cap, pair);
+    if (got == 0 && lp && lp->cbW > 0 && lp->cbH > 0)
+      return "is empty, although the report's cb=" + std::to_string(lp->cbW) + "x" + std::to_string(lp->cbH) +
+             " says the callback had delivered an image";
     if (got == 0 || (want && got == *want) || got == displayColourBytes(cap.geo)) return "";
     return "holds " + std::to_string(got) + " bytes, which fits neither the cb= size nor the display size";
   }
@@ -252,27 +282,30 @@ void noteOtherGeometry(Capture& cap, const PairFiles& p, const capfmt::Geometry&
       cap.fileIssues[{p.index, k.ext}] = "not drawn: " + fileName(p.index, "hdr") + " " + issue;
 }
 
-// The first readable header's geometry, which every other header must give.
+// The geometry most readable headers give (the first of them names it);
+// the pairs whose header gives another are noted, whichever they are.
 bool geometryFromHeaders(Capture& cap, std::string& error) {
-  for (const PairFiles& p : cap.pairs) {
-    const DumpFile* hdr = findFile(p, "hdr");
-    if (!hdr) continue;
-    if (auto g = geometryFromHeader(hdr->bytes)) {
-      cap.geo = *g;
-      cap.geometryFrom = fileName(p.index, "hdr");
-      break;
-    }
-  }
-  if (cap.geometryFrom.empty()) {
+  std::vector<std::pair<int, capfmt::Geometry>> said;
+  for (const PairFiles& p : cap.pairs)
+    if (const DumpFile* hdr = findFile(p, "hdr"))
+      if (auto g = geometryFromHeader(hdr->bytes)) said.emplace_back(p.index, *g);
+  if (said.empty()) {
     error = "no pair has a readable .hdr file and no report was given: cannot tell the display size";
     return false;
   }
-  note(cap, -1, "no report given: geometry from " + cap.geometryFrom + ", FFC pairs assumed from the pair count");
-  for (const PairFiles& p : cap.pairs) {
-    const DumpFile* hdr = findFile(p, "hdr");
-    const auto g = hdr ? geometryFromHeader(hdr->bytes) : std::nullopt;
-    if (g && !sameGeometry(*g, cap.geo)) noteOtherGeometry(cap, p, *g);
+  size_t best = 0, bestVotes = 0;
+  for (size_t k = 0; k < said.size(); ++k) {
+    size_t votes = 0;
+    for (const auto& [index, g] : said) votes += sameGeometry(g, said[k].second) ? 1 : 0;
+    if (votes > bestVotes) best = k, bestVotes = votes;
   }
+  cap.geo = said[best].second;
+  cap.geometryFrom = fileName(said[best].first, "hdr");
+  const std::string votes = bestVotes == said.size() ? "" : " (as " + std::to_string(bestVotes) + " of " +
+                                                                std::to_string(said.size()) + " headers give it)";
+  note(cap, -1, "no report given: geometry from " + cap.geometryFrom + votes + ", FFC pairs assumed from the pair count");
+  for (const auto& [index, g] : said)
+    if (!sameGeometry(g, cap.geo)) noteOtherGeometry(cap, cap.pairs[static_cast<size_t>(index)], g);
   return true;
 }
 
@@ -314,14 +347,8 @@ void noteReportProblems(Capture& cap) {
 
 // Per pair: files not read, files left from an earlier run, sizes, and the
 // report's values. False with `error` when most pairs disagree with the report.
-// Files of the pair older than the rest of it, or that the report says this
-// run did not write: an earlier run's, dropped.
+// Files the report says this run did not write: an earlier run's, dropped.
 void dropEarlierRunFiles(Capture& cap, PairFiles& p, const LogPair* lp) {
-  const auto newest = newestOf(p);
-  std::vector<std::string> stale;
-  for (const auto& [ext, f] : p.files)
-    if (f.mtime + kStaleGap < newest) stale.push_back(ext);
-  for (const std::string& ext : stale) dropFile(cap, p, ext, "is older than the rest of its pair (an earlier run's)");
   if (!lp) return;
   if (lp->rcTemp == 0) dropFile(cap, p, "t32", "exists although rc_temp=0 (an earlier run's)");
   if (lp->refp && *lp->refp == 0) dropFile(cap, p, "ref", "exists although refp is null (an earlier run's)");
@@ -336,7 +363,42 @@ void dropEarlierRunFiles(Capture& cap, PairFiles& p, const LogPair* lp) {
       }
 }
 
+// Whether the report says the pair wrote a conditional file (nullopt: it
+// cannot tell).
+std::optional<bool> reportSaysWritten(const capfmt::FileKind& kind, const LogPair& lp) {
+  const std::string ext = kind.ext;
+  if (ext == "t32") return lp.rcTemp != 0;
+  if (ext == "ref" && lp.refp) return *lp.refp != 0;
+  if (ext == "gain" && lp.nsegs) return capfmt::gainFileWritten(*lp.nsegs);
+  if (kind.when == capfmt::When::SlotSet && lp.ptrs) return (*lp.ptrs)[static_cast<size_t>(ext[2] - '0')] != 0;
+  return std::nullopt;
+}
+
+// A file the pair should have and does not: a note, beside the grid's
+// "gone". A pair should have a kind that most pairs have, or that the
+// report says it wrote.
+void noteMissingFiles(Capture& cap, const PairFiles& p, const LogPair* lp, const std::map<std::string, size_t>& have,
+                      size_t pairsWithFiles) {
+  for (const capfmt::FileKind& kind : capfmt::kFileKinds) {
+    if (p.files.count(kind.ext) || p.unread.count(kind.ext)) continue;
+    const auto it = have.find(kind.ext);
+    if (it != have.end() && 2 * it->second > pairsWithFiles)
+      note(cap, p.index,
+           fileName(p.index, kind.ext) + " is missing, although " + std::to_string(it->second) + " of " +
+               std::to_string(pairsWithFiles) + " pairs have one");
+    else if (lp && reportSaysWritten(kind, *lp).value_or(false))
+      note(cap, p.index, fileName(p.index, kind.ext) + " is missing, although the report says the pair wrote it");
+  }
+}
+
 bool checkPairs(Capture& cap, const std::filesystem::path& dir, std::string& error) {
+  std::map<std::string, size_t> have;  // pairs having each kind, read or not
+  size_t pairsWithFiles = 0;
+  for (const PairFiles& p : cap.pairs) {
+    for (const auto& [ext, f] : p.files) ++have[ext];
+    for (const auto& [ext, why] : p.unread) ++have[ext];
+    pairsWithFiles += !p.files.empty() || !p.unread.empty();
+  }
   size_t checkedPairs = 0;
   std::vector<std::pair<int, std::string>> disagreements;
   for (PairFiles& p : cap.pairs) {
@@ -347,6 +409,7 @@ bool checkPairs(Capture& cap, const std::filesystem::path& dir, std::string& err
     }
     const LogPair* lp = findLogPair(cap, p.index);
     dropEarlierRunFiles(cap, p, lp);
+    noteMissingFiles(cap, p, lp, have, pairsWithFiles);
     if (lp) {
       bool checked = false;
       std::string diff = compareWithLog(*lp, p, cap.geo, checked);
@@ -411,6 +474,7 @@ std::optional<Capture> loadCapture(const std::filesystem::path& dir, const std::
   auto found = readCaptureDir(dir, error);
   if (!found || !takeRunPairs(cap, *found, dir, error)) return std::nullopt;
   found.reset();
+  noteFileTimes(cap);
   if (!(cap.log ? geometryFromReport(cap, error) : geometryFromHeaders(cap, error))) return std::nullopt;
   takeFfcPairs(cap);
   noteReportProblems(cap);

@@ -45,6 +45,15 @@ std::string unreadable(size_t lineNo, const char* what, std::string_view text) {
   return "line " + std::to_string(lineNo) + " does not read as " + what + ": \"" + quoteInput(text, 120) + "\"";
 }
 
+// Whether the line is one the tool prints (any of its formats, the
+// composed ptrs418x line included), whatever the report makes of it.
+bool toolLine(std::string_view ln, capfmt::LineValue* values, size_t cap) {
+  if (capfmt::matchLine(ptrsFormat().c_str(), ln.data(), ln.size(), values, cap) >= 0) return true;
+  for (const capfmt::line::Named& l : capfmt::line::kAll)
+    if (capfmt::matchLine(l.format, ln.data(), ln.size(), values, cap) >= 0) return true;
+  return false;
+}
+
 // The lines of one kind a pair may have only once.
 template <typename T>
 void setOnce(std::optional<T>& slot, T value, LogPair& p, size_t lineNo, const char* what) {
@@ -90,6 +99,7 @@ struct Parse {
   size_t capturingLine = 0;
   LogPair pending;          // the lines of one pair before its "[%d]" line
   bool pointsOpen = false;  // sample points go to the last pair read
+  bool afterPairs = false;  // past the statistics line: the end-of-run lines
   size_t lineNo = 0;
   capfmt::LineValue v[16];
   std::string error;  // set: the text is not one run's report
@@ -228,9 +238,16 @@ bool readLine(Parse& st, std::string_view ln) {
     st.pending.problems.push_back(unreadable(st.lineNo, "an FFC switch", ln));
   } else if (startsWith(ln, headOf(line::kPair))) {
     return readPair(st, ln);
-  } else {
-    readPairDetail(st, ln);
+  } else if (!readPairDetail(st, ln) && !toolLine(ln, st.v, std::size(st.v))) {
+    // Damage anywhere in a line, its label included, is noted: with the pair
+    // whose lines come next, or with the run once the pairs are over.
+    const std::string why = unreadable(st.lineNo, "any line irprobe prints", ln);
+    if (st.afterPairs)
+      st.log.problems.push_back(why);
+    else
+      st.pending.problems.push_back(why);
   }
+  if (!isPoint && startsWith(ln, headOf(line::kFrameStats))) st.afterPairs = true;
   return true;
 }
 

@@ -113,8 +113,12 @@ const Case kCases[] = {
      "pair_000.raw holds 30 bytes, more than the 24", "data-kind=\"raw\">pair_000.raw holds 30 bytes", nullptr},
     {"callback image of no known size", [](Input& in) { in.fx.pair(2).put("cbrgb", std::vector<uint8_t>(100, 1)); },
      nullptr, nullptr, nullptr, "pair_002.cbrgb holds 100 bytes, which fits neither", nullptr},
-    {"no callback image yet", [](Input& in) { in.fx.pair(0).put("cbrgb", {}); }, nullptr, nullptr, nullptr,
-     "pair_000.cbrgb is empty: no callback image yet", nullptr},
+    {"no callback image yet", [](Input& in) { in.fx.pair(0).put("cbrgb", {}); },
+     [](Input& in) { replaceOnce(in.report, "[0] frames=1 fcnt=0 rc_rgb=1 rc_temp=1 cb=8x6", "[0] frames=1 fcnt=0 rc_rgb=1 rc_temp=1 cb=0x0"); },
+     nullptr, nullptr, "pair_000.cbrgb is empty: no callback image yet", nullptr},
+    {"empty callback image after the report's cb=WxH", [](Input& in) { in.fx.pair(0).put("cbrgb", {}); }, nullptr,
+     nullptr, "pair_000.cbrgb is empty, although the report's cb=8x6 says the callback had delivered an image", nullptr,
+     nullptr},
     {"pairs beyond the report's count", nullptr,
      [](Input& in) {
        in.report = in.fx.reportText();
@@ -130,11 +134,13 @@ const Case kCases[] = {
     {"t32 although rc_temp=0", nullptr,
      [](Input& in) { replaceAll(in.report, "[0] frames=1 fcnt=0 rc_rgb=1 rc_temp=1", "[0] frames=1 fcnt=0 rc_rgb=1 rc_temp=0"); },
      nullptr, "pair_000.t32 exists although rc_temp=0", "no temperature map (rc_temp=0)", nullptr},
+    // File times are hints: noted, never a reason to leave a file out.
     {"older pair without report", [](Input& in) { in.withReport = false; },
-     [](Input& in) { ageFiles(in.fx, 2); }, nullptr, "from pair_002 on are older than the pairs before them", nullptr,
-     "<tr data-pair=\"2\""},
+     [](Input& in) { ageFiles(in.fx, 2); }, nullptr,
+     "the files of pair_002 on are older than those of the pair before (an earlier run's?): kept",
+     "<tr data-pair=\"2\"", nullptr},
     {"stale file within a pair", nullptr, [](Input& in) { ageFiles(in.fx, 1, "t32"); }, nullptr,
-     "pair_001.t32 is older than the rest of its pair", nullptr, nullptr},
+     "pair_001.t32 is older than most files of its pair (an earlier run's?): kept", "data-kind=\"t32\"", nullptr},
     {"header size out of range, no report",
      [](Input& in) {
        in.withReport = false;
@@ -199,11 +205,50 @@ const Case kCases[] = {
      nullptr, nullptr, "pair_001.hdr gives disp 6x8, not the 8x6 of pair_000.hdr: this pair's images are not drawn",
      "data-kind=\"gray\">pair_001.gray not drawn: pair_001.hdr gives disp 6x8", nullptr},
 
+    // The majority of the headers decides, whichever pair disagrees.
+    {"first header disagrees, no report",
+     [](Input& in) {
+       in.withReport = false;
+       in.fx.pair(0).files["hdr"][4] = 6;
+       in.fx.pair(0).files["hdr"][8] = 8;
+     },
+     nullptr, nullptr, "pair_000.hdr gives disp 6x8, not the 8x6 of pair_001.hdr: this pair's images are not drawn",
+     "data-kind=\"gray\">pair_000.gray not drawn", "pair_001.gray not drawn"},
+
+    // A missing or damaged file is noted; the rest of its pair stays.
+    {"file missing from one pair", [](Input& in) { in.fx.pair(1).files.erase("raw"); }, nullptr, nullptr,
+     "pair_001.raw is missing, although 2 of 3 pairs have one", nullptr, nullptr},
+    {"truncated file written after the rest of its pair",
+     [](Input& in) { in.fx.pair(1).files["raw"].resize(10); },
+     [](Input& in) {
+       ageFiles(in.fx, 1);
+       const auto raw = in.fx.dir / "pair_001.raw";
+       std::filesystem::last_write_time(raw, std::filesystem::file_time_type::clock::now());
+     },
+     nullptr, "pair_001.raw holds 10 of 24 bytes: truncated", nullptr, "older than"},
+
     // A report must hold one run.
     {"the same run appended", nullptr, [](Input& in) { in.report += in.report; }, "holds more than one run", nullptr,
      nullptr, nullptr},
     {"pair lines going back", nullptr, [](Input& in) { replaceOnce(in.report, "[2] frames=7", "[0] frames=7"); },
      "holds more than one run (pair [0] follows pair [1]", nullptr, nullptr, nullptr},
+
+    // Damage in a line's label is noted as damage after it is.
+    {"damaged cnt label", nullptr, [](Input& in) { replaceOnce(in.report, "  cnt: e0=1 ", "  cnt: e1=1 "); }, nullptr,
+     "does not read as any line irprobe prints: \"  cnt: e1=1 ", nullptr, nullptr},
+    {"damaged ptrs418x label", nullptr,
+     [](Input& in) {
+       replaceOnce(in.report, "  nuctab",
+                   "  ptrs419x: 0=0000000000001000 1=0000000000001000 2=0000000000001000 3=0000000000001000 "
+                   "4=0000000000001000 5=0000000000001000 6=0000000000001000 7=0000000000001000 \r\n  nuctab");
+     },
+     nullptr, "does not read as any line irprobe prints: \"  ptrs419x: ", nullptr, nullptr},
+    {"damaged modes label", nullptr,
+     [](Input& in) {
+       replaceOnce(in.report, "  nuctab",
+                   "  modes: fd9=1 fdc=8 fe0=1 fe4=0 11c=0 refp=0000000000001000 f20p=0000000000001000\r\n  nuctab");
+     },
+     nullptr, "does not read as any line irprobe prints: \"  modes: fd9=1 ", nullptr, nullptr},
 
     // Lines that do not read are said, per pair.
     {"mangled window line", nullptr, [](Input& in) { replaceOnce(in.report, "  window hi=101 ", "  window hi=1O1 "); },
