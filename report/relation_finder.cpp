@@ -1119,28 +1119,52 @@ std::vector<Relation> findRelations(const Capture& cap) {
     if (!x.r.trivial && (x.kind == kOffset || (x.kind == kAffine && relationParam(x.r, "max_residual") == "0")))
       exact.emplace_back(classOf(classes, x.target), classOf(classes, x.source));
   const Classes images = equalityClasses(exact);
-  std::set<std::pair<int, int>> maps;  // (target, source class) of the look-up maps kept
+  // The form a relation is stated in: each side by its equality class, a
+  // look-up map's source also by its image class, the two sides of an offset
+  // or affine map in either order (each is the other's inverse image). Of the
+  // relations with one form only one is stated, the one through the classes'
+  // first members when it was found, else the first found; the others are
+  // stated through it.
+  auto form = [&](const Found& x) {
+    const int t = classOf(classes, x.target), s = x.source >= 0 ? classOf(classes, x.source) : x.source;
+    if (x.kind == kOffset || x.kind == kAffine) return std::tuple{x.kind, std::min(t, s), std::max(t, s)};
+    return std::tuple{x.kind, t, x.kind == kLut ? classOf(images, s) : s};
+  };
+  std::map<std::tuple<int, int, int>, size_t> stated;  // form -> index in found
+  for (size_t k = 0; k < found.size(); ++k) {
+    const Found& x = found[k];
+    if (x.kind == kEqual || x.kind == kFieldEqual) continue;
+    const auto [kind, t, s] = form(x);
+    const auto [it, fresh] = stated.emplace(std::tuple{kind, t, s}, k);
+    auto first = [&](const Found& y) {
+      return (y.target == t && y.source == s) || ((kind == kOffset || kind == kAffine) && y.target == s && y.source == t);
+    };
+    if (!fresh && !first(found[it->second]) && first(x)) it->second = k;
+  }
+  // An equality between two members is dropped only when both are stated
+  // against their class's first member.
+  auto againstFirst = [&](int id) {
+    const int rep = classOf(classes, id);
+    return std::any_of(found.begin(), found.end(), [&](const Found& y) {
+      return (y.kind == kEqual || y.kind == kFieldEqual) && !y.r.trivial &&
+             ((y.target == id && y.source == rep) || (y.source == id && y.target == rep));
+    });
+  };
   std::vector<Relation> out;
-  for (Found& x : found) {
-    if (x.kind == kLut && !images.rep.empty()) {
-      const int ct = classOf(images, classOf(classes, x.target)), cs = classOf(images, classOf(classes, x.source));
-      if (ct == cs) continue;  // within one class: implied by the offset or affine map
-      const bool fromFirst = classOf(classes, x.source) == cs;
-      const bool firstFound = std::any_of(found.begin(), found.end(), [&](const Found& y) {
-        return y.kind == kLut && y.target == x.target && classOf(classes, y.source) == cs;
-      });
-      if (!fromFirst && firstFound) continue;
-      if (!maps.insert({x.target, cs}).second) continue;
-    }
-    const int rt = classOf(classes, x.target), rs = classOf(classes, x.source);
+  for (size_t k = 0; k < found.size(); ++k) {
+    Found& x = found[k];
+    if (x.kind == kLut && !images.rep.empty() &&
+        classOf(images, classOf(classes, x.target)) == classOf(images, classOf(classes, x.source)))
+      continue;  // within one class: implied by the equality, offset or affine map
     if (x.kind == kEqual || x.kind == kFieldEqual) {
-      if (!x.r.trivial && x.source != rt && x.target != rt) continue;  // members are stated against their representative
+      const int rt = classOf(classes, x.target);
       if (!x.r.trivial && x.target == rt) {  // state it as member = representative
         std::swap(x.r.target, x.r.source);
         std::swap(x.target, x.source);
+      } else if (!x.r.trivial && x.source != rt && againstFirst(x.target) && againstFirst(x.source)) {
+        continue;
       }
-      if (!x.r.trivial && x.source != rt) continue;
-    } else if (rt != x.target || (x.source >= 0 && rs != x.source)) {
+    } else if (stated.at(form(x)) != k) {
       continue;
     }
     const Tally* t = findTally(f, x.kind, x.kind == kEqual || x.kind == kFieldEqual ? x.target : x.target,
