@@ -1,6 +1,7 @@
 // End to end: a 6-pair simulated capture at 5 Hz; the relation finder must
 // report exactly the relations sim/README.md lists for it, with their
 // parameters, and the page and the JSON beside it must carry the same list.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "frame_truth.h"
 #include "test.h"
 
 namespace fs = std::filesystem;
@@ -84,14 +86,20 @@ TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
   fs::create_directories(work / "out");
   std::ofstream(work / "scenario.txt") << "scenario=default\nfps=5\n";
 
+  // The expected list holds for six whole pairs: a capture where the call
+  // log shows a pair that may mix two frames is taken again too.
   bool kept = false;
   for (int attempt = 0; attempt < 3 && !kept; ++attempt) {
+    fs::remove(work / "calls.log");
     ASSERT_EQ(runShell("cd '" + work.string() + "' && IRSIM_SCENARIO='" + (work / "scenario.txt").string() +
-                  "' LD_LIBRARY_PATH='" + simlib + "/default' '" + tool + "' out 6 0 > report.txt"),
+                  "' IRSIM_LOG='" + (work / "calls.log").string() + "' LD_LIBRARY_PATH='" + simlib + "/default' '" +
+                  tool + "' out 6 0 > report.txt"),
               0);
-    kept = consecutive(readText((work / "report.txt").string()));
+    const auto truth = frametruth::pairTruth(readText((work / "calls.log").string()), 6);
+    kept = consecutive(readText((work / "report.txt").string())) &&
+           std::all_of(truth.begin(), truth.end(), [](const frametruth::PairTruth& t) { return t.whole; });
   }
-  ASSERT_TRUE(kept) << "three captures in a row missed frames";
+  ASSERT_TRUE(kept) << "three captures in a row missed frames or mixed two frames in a pair";
 
   const std::string out = (work / "out").string(), txt = (work / "report.txt").string();
   ASSERT_EQ(runShell("'" + report + "' --relations-only '" + out + "' '" + txt + "' > '" + (work / "rel.txt").string() + "'"), 0);
