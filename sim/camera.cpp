@@ -5,6 +5,7 @@
 #include "camera.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 namespace {
 
 Camera* g_camera = nullptr;  // guarded by cameraMutex()
+std::atomic<uint32_t> g_finished{0};  // written under cameraMutex(), read without it
 
 std::condition_variable& wake() {
   static std::condition_variable* cv = new std::condition_variable;
@@ -137,6 +139,7 @@ Camera* createCamera() {
   captureReference(*c, kShutterCelsius - 2.0);  // the power-on reference
   switchFfc(*c, false);
   produceFrame(*c, false);
+  g_finished.store(c->frameNo);
   return c;
 }
 
@@ -184,14 +187,19 @@ void deliveryLoop(Camera* c) {
     if (next < clock::now()) next = clock::now() + period;
     if (c->sc.framesStopAfter >= 0 && c->frameNo >= static_cast<uint32_t>(c->sc.framesStopAfter)) continue;
     produceFrame(*c, true);
+    g_finished.store(c->frameNo);
+    logCall("frame(%u)", c->frameNo);
     const unsigned char* data = c->frameImg.data();
     int w = c->dispW, h = c->dispH, ps = 3;
-    if (c->sc.badFrames) badCall(*c, c->frameNo, data, w, h, ps);
+    const bool bad = c->sc.badFrames && badCall(*c, c->frameNo, data, w, h, ps);
     const IrsimFrameDelegate deliver = c->delegate;
     if (!deliver) continue;
+    const uint32_t delivering = c->frameNo;
     hold.unlock();
     deliver(data, w, h, ps);
     hold.lock();
+    // The delegate has returned: the tool holds this frame's image.
+    if (!bad && !c->stopRequested) logCall("delivered(%u)", delivering);
   }
 }
 
@@ -223,6 +231,19 @@ int startCamera() {
     c.thread = new std::thread(deliveryLoop, &c);
   }
   return c.sc.startResult;
+}
+
+uint32_t finishedFrame() { return g_finished.load(); }
+
+void logSaw(const Camera& c, const char* name, uint32_t atEntry) {
+  logCall("saw(%s,%u,%u)", name, c.frameNo, atEntry);
+}
+
+void logStop() {
+  std::lock_guard<std::mutex> hold(cameraMutex());
+  Camera& c = lockedCamera();
+  if (c.thread) c.stopRequested = true;
+  logCall("Stop()");
 }
 
 int stopCamera() {

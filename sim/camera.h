@@ -74,9 +74,21 @@ std::mutex& cameraMutex();
 // The camera, created from IRSIM_SCENARIO at first use. Caller holds the mutex.
 Camera& lockedCamera();
 
+// The newest frame whose making had finished; read without the mutex, at the
+// start of an entry point, before it waits for the camera.
+uint32_t finishedFrame();
+// Logs "saw(NAME,N,E)" for a call that reads the camera's frame: N the frame
+// it read (the mutex held), E the newest finished frame when the call began.
+// E < N: a frame was made while the call waited or began, so a memory read
+// the tool made just before the call may hold the frame before.
+void logSaw(const Camera& c, const char* name, uint32_t atEntry);
+
 // Entry-point work; each takes the mutex itself.
 int startCamera();
 int stopCamera();
+// Stop()'s log line, written with the stop already requested, so that no
+// frame(N) or delivered(N) line follows it.
+void logStop();
 // Stops the camera and forgets it: the next use creates it anew from the
 // environment (IRSIM_SCENARIO, IRSIM_LOG).
 void resetCamera();

@@ -17,6 +17,10 @@ namespace {
 
 unsigned long long hex(const void* p) { return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)); }
 
+// The newest finished frame when the calling thread's current entry point
+// began (see logSaw).
+thread_local uint32_t t_atEntry = 0;
+
 // Creates the camera at first use (logging the scenario), then logs the call.
 void enter(const char* fmt, ...)
 #if defined(__GNUC__)
@@ -24,6 +28,7 @@ void enter(const char* fmt, ...)
 #endif
     ;
 void enter(const char* fmt, ...) {
+  t_atEntry = finishedFrame();
   std::lock_guard<std::mutex> hold(cameraMutex());
   lockedCamera();
   char text[400];
@@ -68,6 +73,7 @@ IRSIM_EXPORT int MAG_GetOutputBMPdataRGB24(int channel, unsigned char* rgb, int 
   enter("MAG_GetOutputBMPdataRGB24(%d,0x%llx,%d,%d)", channel, hex(rgb), size, one);
   std::lock_guard<std::mutex> hold(cameraMutex());
   Camera& c = lockedCamera();
+  logSaw(c, "MAG_GetOutputBMPdataRGB24", t_atEntry);
   if (!answers(c, channel) || !rgb || size <= 0) return 0;
   const size_t n = std::min(static_cast<size_t>(size), c.rgbImg.size());
   if (n) std::memcpy(rgb, c.rgbImg.data(), n);
@@ -80,6 +86,7 @@ IRSIM_EXPORT int MAG_GetTemperatureData_Raw(int channel, void* temp, int size, i
   enter("MAG_GetTemperatureData_Raw(%d,0x%llx,%d,%d)", channel, hex(temp), size, one);
   std::lock_guard<std::mutex> hold(cameraMutex());
   Camera& c = lockedCamera();
+  logSaw(c, "MAG_GetTemperatureData_Raw", t_atEntry);
   if (!answers(c, channel) || c.sc.tempResult == 0) return 0;
   if (temp && size > 0) {
     const size_t n = std::min(static_cast<size_t>(size), c.tempMap.size() * 4);
@@ -92,6 +99,7 @@ IRSIM_EXPORT int MAG_GetOutputColorBardata(int channel, const void** data, const
   enter("MAG_GetOutputColorBardata(%d,0x%llx,0x%llx)", channel, hex(data), hex(info));
   std::lock_guard<std::mutex> hold(cameraMutex());
   Camera& c = lockedCamera();
+  logSaw(c, "MAG_GetOutputColorBardata", t_atEntry);
   if (!answers(c, channel) || c.sc.bar == BarMode::rc0) return 0;
   const void* d = c.barData.data;
   const void* i = c.barInfo.data;
@@ -124,7 +132,7 @@ IRSIM_EXPORT int irsim_Start() {
 }
 
 IRSIM_EXPORT int irsim_Stop() {
-  enter("Stop()");
+  logStop();
   return stopCamera();
 }
 
@@ -159,6 +167,7 @@ IRSIM_EXPORT int irsim_ReadTemperatureAtPoint(int x, int y, void* result64) {
   enter("ReadTemperatureAtPoint(%d,%d,0x%llx)", x, y, hex(result64));
   std::lock_guard<std::mutex> hold(cameraMutex());
   const Camera& c = lockedCamera();
+  logSaw(c, "ReadTemperatureAtPoint", t_atEntry);
   if (x < 0 || y < 0 || x >= c.dispW || y >= c.dispH) return 0;
   if (!c.sc.pointWrites || !result64) return 1;
   double t = sceneTemperature((x + 0.5) / c.dispW, (y + 0.5) / c.dispH, c.sceneTime);

@@ -338,32 +338,56 @@ bool isExactImage(const Found& x) {
   return x.kind == kAffine && affine && std::fabs(affine->maxResidual) < kExactResidual;
 }
 
-// A look-up map between exact images of one array, or from a later image
-// when the first has the map too, says nothing new.
-bool redundantMap(const Found& x, const std::vector<Found>& found, const Classes& equal, const Classes& images,
-                  std::set<std::pair<int, int>>& maps) {
-  const int ct = classOf(images, classOf(equal, x.target)), cs = classOf(images, classOf(equal, x.source));
-  if (ct == cs) return true;
-  const bool fromFirst = classOf(equal, x.source) == cs;
-  const bool firstFound = std::any_of(found.begin(), found.end(), [&](const Found& y) {
-    return y.kind == kLut && y.target == x.target && classOf(equal, y.source) == cs;
-  });
-  if (!fromFirst && firstFound) return true;
-  return !maps.insert({x.target, cs}).second;
+// The form a relation is stated in: each side by its equality class, a
+// look-up map's source also by its class of exact images, the two sides of
+// an offset or affine map in either order (each is the other's inverse).
+using Form = std::tuple<int, int, int>;
+Form formOf(const Found& x, const Classes& equal, const Classes& images) {
+  const int t = classOf(equal, x.target), s = x.source >= 0 ? classOf(equal, x.source) : x.source;
+  if (x.kind == kOffset || x.kind == kAffine) return {x.kind, std::min(t, s), std::max(t, s)};
+  return {x.kind, t, x.kind == kLut ? classOf(images, s) : s};
 }
 
-// An equality is stated as member = representative; other relations only
-// between representatives. False when `x` is not stated.
-bool stateAgainstRepresentative(Found& x, const Classes& equal) {
-  const int rt = classOf(equal, x.target), rs = classOf(equal, x.source);
-  if (!isEqual(x)) return rt == x.target && (x.source < 0 || rs == x.source);
+// Whether `y` is written through the first members of form `f`.
+bool throughFirst(const Found& y, const Form& f) {
+  const auto& [kind, t, s] = f;
+  return (y.target == t && y.source == s) || ((kind == kOffset || kind == kAffine) && y.target == s && y.source == t);
+}
+
+// Of the relations of one form only one is stated: the one through the
+// classes' first members when it was found, else the first found. The
+// choice depends on what holds, never on the order the tests ran in.
+std::map<Form, size_t> statedForms(const std::vector<Found>& found, const Classes& equal, const Classes& images) {
+  std::map<Form, size_t> stated;
+  for (size_t k = 0; k < found.size(); ++k) {
+    if (isEqual(found[k])) continue;
+    const Form f = formOf(found[k], equal, images);
+    const auto [it, fresh] = stated.emplace(f, k);
+    if (!fresh && !throughFirst(found[it->second], f) && throughFirst(found[k], f)) it->second = k;
+  }
+  return stated;
+}
+
+// Whether the member is stated equal to its class's first member.
+bool statedAgainstFirst(int id, const std::vector<Found>& found, const Classes& equal) {
+  const int rep = classOf(equal, id);
+  return std::any_of(found.begin(), found.end(), [&](const Found& y) {
+    return isEqual(y) && !y.r.trivial && ((y.target == id && y.source == rep) || (y.source == id && y.target == rep));
+  });
+}
+
+// An equality is stated as member = first member; one between two other
+// members only when one of them is not stated against the first. False when
+// `x` is not stated.
+bool stateEquality(Found& x, const std::vector<Found>& found, const Classes& equal) {
   if (x.r.trivial) return true;
-  if (x.source != rt && x.target != rt) return false;
+  const int rt = classOf(equal, x.target);
   if (x.target == rt) {
     std::swap(x.r.target, x.r.source);
     std::swap(x.target, x.source);
+    return true;
   }
-  return x.source == rt;
+  return x.source == rt || !statedAgainstFirst(x.target, found, equal) || !statedAgainstFirst(x.source, found, equal);
 }
 
 }  // namespace
@@ -386,11 +410,16 @@ std::vector<Found> foldRelations(std::vector<Found> found) {
   for (const Found& x : found)
     if (!x.r.trivial && isExactImage(x)) exact.emplace_back(classOf(equal, x.target), classOf(equal, x.source));
   const Classes images = equalityClasses(exact);
-  std::set<std::pair<int, int>> maps;  // (target, source class) of the look-up maps kept
+  const std::map<Form, size_t> stated = statedForms(found, equal, images);
   std::vector<Found> out;
-  for (Found& x : found) {
-    if (x.kind == kLut && !images.rep.empty() && redundantMap(x, found, equal, images, maps)) continue;
-    if (stateAgainstRepresentative(x, equal)) out.push_back(std::move(x));
+  for (size_t k = 0; k < found.size(); ++k) {
+    Found& x = found[k];
+    // A look-up map within one class of exact images is implied by them.
+    if (x.kind == kLut && !images.rep.empty() &&
+        classOf(images, classOf(equal, x.target)) == classOf(images, classOf(equal, x.source)))
+      continue;
+    const bool keep = isEqual(x) ? stateEquality(x, found, equal) : stated.at(formOf(x, equal, images)) == k;
+    if (keep) out.push_back(std::move(x));
   }
   return out;
 }

@@ -20,8 +20,10 @@ struct Found {
 std::vector<Found> decideRelations(const Finder& f);
 
 // The relations as they are stated: members of an equality class against
-// its representative, look-up maps only from the first of the arrays that
-// are exact images of one another.
+// its first member; of the relations that say the same between equal arrays
+// or exact images of one another only one, through the first members when
+// it holds there. A relation not stated through another member is never
+// left out.
 std::vector<Found> foldRelations(std::vector<Found> found);
 
 }  // namespace irreport::rel

@@ -1,6 +1,7 @@
 // End to end: a 6-pair simulated capture at 5 Hz; the relation finder must
 // report exactly the relations sim/README.md lists for it, with their
 // parameters, and the page and the JSON beside it must carry the same list.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 
 #include "format/capture_format.h"
+#include "frame_truth.h"
 #include "test.h"
 
 namespace fs = std::filesystem;
@@ -129,17 +131,32 @@ TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
   fs::create_directories(work / "out");
   std::ofstream(work / "scenario.txt") << "scenario=default\nfps=5\n";
 
-  // A busy machine may miss frames between the pairs: up to three captures,
-  // and the expectations below follow from the one kept.
+  // A busy machine may miss frames between the pairs, or mix two frames in a
+  // pair (the call log shows which): up to three captures, and the
+  // expectations below follow from the one kept.
   std::map<int, PairCounts> counts;
-  for (int attempt = 0; attempt < 3 && !consecutive(counts); ++attempt) {
+  std::vector<frametruth::PairTruth> truth;
+  auto whole = [&] {
+    return std::all_of(truth.begin(), truth.end(), [](const frametruth::PairTruth& t) { return t.whole; });
+  };
+  for (int attempt = 0; attempt < 3 && !(consecutive(counts) && whole()); ++attempt) {
+    fs::remove(work / "calls.log");
     ASSERT_EQ(runShell("cd '" + work.string() + "' && IRSIM_SCENARIO='" + (work / "scenario.txt").string() +
-                  "' LD_LIBRARY_PATH='" + simlib + "/default' '" + tool + "' out 6 0 > report.txt"),
+                  "' IRSIM_LOG='" + (work / "calls.log").string() + "' LD_LIBRARY_PATH='" + simlib + "/default' '" +
+                  tool + "' out 6 0 > report.txt"),
               0);
     counts = pairCounts(readText((work / "report.txt").string()));
+    truth = frametruth::pairTruth(readText((work / "calls.log").string()), 6);
   }
   ASSERT_EQ(counts.size(), 6u) << readText((work / "report.txt").string());
   const bool framesConsecutive = consecutive(counts);
+  // Files that may hold another frame than raw in some pair: the relations
+  // through them may miss a pair, so they are allowed but not required.
+  std::set<std::string> mayMix;
+  for (const frametruth::PairTruth& t : truth) {
+    if (!t.rawKnown) mayMix.insert("*");
+    mayMix.insert(t.mayDiffer.begin(), t.mayDiffer.end());
+  }
 
   const std::string out = (work / "out").string(), txt = (work / "report.txt").string();
   ASSERT_EQ(runShell("'" + report + "' --relations-only '" + out + "' '" + txt + "' > '" + (work / "rel.txt").string() + "'"), 0);
@@ -191,6 +208,16 @@ TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
     required.erase("counter win2.p47944 frames");
     allowed.erase("counter win2.p47944 frames");
   }
+  // A relation through a file that may hold another frame in some pair.
+  auto throughMixed = [&](const std::string& key) {
+    std::istringstream words(key);
+    std::string kind, target, source;
+    words >> kind >> target >> source;
+    const auto file = [](const std::string& item) { return item.substr(0, item.find('.')); };
+    return mayMix.count("*") || mayMix.count(file(target)) || mayMix.count(file(source));
+  };
+  for (const std::string& k : expected)
+    if (throughMixed(k)) required.erase(k);
   const std::string listed = readText((work / "rel.txt").string());
   for (const std::string& k : required) EXPECT_EQ(got.count(k), 1u) << "missing: " << k << "\n" << listed;
   for (const std::string& k : got) EXPECT_EQ(allowed.count(k), 1u) << "unexpected: " << k << "\n" << listed;
@@ -201,34 +228,46 @@ TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
   for (const Line& l : lines) {
     const bool temporal = l.kind == "recursive" || l.kind == "counter";
     EXPECT_EQ(l.tested, temporal ? 3 : 6) << l.kind << " " << l.target;
-    if (framesConsecutive || l.kind != "recursive") {
+    if ((framesConsecutive || l.kind != "recursive") && !throughMixed(l.kind + " " + l.target + " " + l.source)) {
       EXPECT_EQ(l.holding, l.tested) << l.kind << " " << l.target;
     }
   }
 
-  const Line& aff = byKey["affine ref e0acc"];
-  EXPECT_NEAR(num(aff, "a"), 0.25, 1e-3);
-  EXPECT_GE(num(aff, "r2"), 0.999);
-  EXPECT_LT(num(aff, "max_residual"), 1.0);
-  const Line& lut = byKey["lut gray raw"];
-  EXPECT_EQ(str(lut, "shift"), "0");
-  EXPECT_EQ(str(lut, "consistency"), "1");
-  EXPECT_EQ(str(lut, "index"), "window");
-  EXPECT_GT(num(lut, "entries"), 100);
-  EXPECT_EQ(str(lut, "agreement"), str(lut, "entries"));
-  const Line& pal = byKey["palette rgb gray"];
-  EXPECT_EQ(str(pal, "order"), "BGR");
-  EXPECT_EQ(str(pal, "consistency"), "1");
-  EXPECT_EQ(str(pal, "agreement"), str(pal, "entries"));
-  const Line& hist = byKey["histogram hist raw"];
-  EXPECT_EQ(str(hist, "shift"), "4");
-  EXPECT_EQ(str(hist, "origin"), "min");
-  EXPECT_EQ(str(hist, "lag"), "0");
-  EXPECT_EQ(str(hist, "moved"), "0");
-  EXPECT_EQ(str(byKey["scalar-statistic win.comp_off raw"], "statistic"), "min");
-  EXPECT_EQ(str(byKey["scalar-statistic win2.p47954 raw"], "statistic"), "max");
-  EXPECT_EQ(str(byKey["scalar-statistic win.ref ref"], "statistic"), "mean");
-  if (framesConsecutive) {
+  // The parameters of every relation that was reported.
+  if (got.count("affine ref e0acc")) {
+    const Line& aff = byKey["affine ref e0acc"];
+    EXPECT_NEAR(num(aff, "a"), 0.25, 1e-3);
+    EXPECT_GE(num(aff, "r2"), 0.999);
+    EXPECT_LT(num(aff, "max_residual"), 1.0);
+  }
+  if (got.count("lut gray raw")) {
+    const Line& lut = byKey["lut gray raw"];
+    EXPECT_EQ(str(lut, "shift"), "0");
+    EXPECT_EQ(str(lut, "consistency"), "1");
+    EXPECT_EQ(str(lut, "index"), "window");
+    EXPECT_GT(num(lut, "entries"), 100);
+    EXPECT_EQ(str(lut, "agreement"), str(lut, "entries"));
+  }
+  if (got.count("palette rgb gray")) {
+    const Line& pal = byKey["palette rgb gray"];
+    EXPECT_EQ(str(pal, "order"), "BGR");
+    EXPECT_EQ(str(pal, "consistency"), "1");
+    EXPECT_EQ(str(pal, "agreement"), str(pal, "entries"));
+  }
+  if (got.count("histogram hist raw")) {
+    const Line& hist = byKey["histogram hist raw"];
+    EXPECT_EQ(str(hist, "shift"), "4");
+    EXPECT_EQ(str(hist, "origin"), "min");
+    EXPECT_EQ(str(hist, "lag"), "0");
+    EXPECT_EQ(str(hist, "moved"), "0");
+  }
+  for (const auto& [key, statistic] : {std::pair{"scalar-statistic win.comp_off raw", "min"},
+                                       {"scalar-statistic win2.p47954 raw", "max"},
+                                       {"scalar-statistic win.ref ref", "mean"}})
+    if (got.count(key)) {
+      EXPECT_EQ(str(byKey[key], "statistic"), statistic) << key;
+    }
+  if (got.count("recursive b07 raw") && got.count("recursive smoacc raw") && framesConsecutive) {
     const Line& smo = byKey["recursive b07 raw"];
     EXPECT_NEAR(num(smo, "alpha"), 0.875, 1e-3);
     EXPECT_NEAR(num(smo, "beta"), 0.125, 1e-3);
@@ -239,12 +278,11 @@ TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
     EXPECT_NEAR(num(acc, "beta"), 1.0, 1e-6);
     EXPECT_NEAR(num(acc, "c"), 0.0, 1e-3);
   }
-  const Line& f10 = byKey["counter cnt.f10 frames"];
-  EXPECT_EQ(str(f10, "rate"), "1");
-  EXPECT_EQ(str(f10, "reset"), "true");
-  const Line& glob = byKey["counter cnt.globframe frames"];
-  EXPECT_EQ(str(glob, "rate"), "1");
-  EXPECT_EQ(str(glob, "reset"), "false");
+  for (const auto& [key, reset] : {std::pair{"counter cnt.f10 frames", "true"}, {"counter cnt.globframe frames", "false"}})
+    if (got.count(key)) {
+      EXPECT_EQ(str(byKey[key], "rate"), "1") << key;
+      EXPECT_EQ(str(byKey[key], "reset"), reset) << key;
+    }
   if (got.count("counter win2.p47944 frames")) {
     // The rate is the one the pairs' own clock values and frame counts give.
     const Line& clock = byKey["counter win2.p47944 frames"];
@@ -264,11 +302,13 @@ TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
   const std::string page = readText((work / "page.html").string());
   EXPECT_NE(page.find("<section id=\"relations\" data-count=\"" + std::to_string(got.size()) + "\">"), std::string::npos);
   EXPECT_LT(page.find("id=\"relations\""), page.find("What changed from one pair"));
-  EXPECT_NE(page.find("gray = T[raw &gt;&gt; 0] for 100.00% of pixels in 6 of 6 testable pairs; T matches `lut` through "
-                      "the win.lo..win.hi window at "),
-            std::string::npos);
-  const std::regex figure("<figure class=\"density\"");
-  EXPECT_EQ(std::distance(std::sregex_iterator(page.begin(), page.end(), figure), std::sregex_iterator()), 9)
-      << "density plots: the array relations but the colour images' equality";
+  if (required == expected) {  // the whole list, as in most runs
+    EXPECT_NE(page.find("gray = T[raw &gt;&gt; 0] for 100.00% of pixels in 6 of 6 testable pairs; T matches `lut` "
+                        "through the win.lo..win.hi window at "),
+              std::string::npos);
+    const std::regex figure("<figure class=\"density\"");
+    EXPECT_EQ(std::distance(std::sregex_iterator(page.begin(), page.end(), figure), std::sregex_iterator()), 9)
+        << "density plots: the array relations but the colour images' equality";
+  }
   fs::remove_all(work);
 }

@@ -4,6 +4,7 @@
 // on random data, and the text and JSON forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -142,6 +143,55 @@ TEST(RelationFinder, MapsFromExactImagesOfASourceAreStatedOnce) {
   const auto got = lines(irreport::findRelations(cap));
   EXPECT_EQ(std::set<std::string>(got.begin(), got.end()),
             (std::set<std::string>{"offset b00 ref c=5 pairs=4/4", "lut b02 ref shift=0 consistency=1 pairs=4/4"}));
+}
+
+// Folding states a relation through one member of a class of equal arrays
+// (or exact images) only when that form holds; a relation that holds only
+// through another member is stated through that one.
+TEST(RelationFinder, FoldingNeverDropsARelationNotStatedThroughAnotherMember) {
+  struct Case {
+    const char* name;
+    int pairs;
+    std::vector<int> rawMoved;  // pairs where raw differs from f20 and gray follows f20
+    std::vector<int> grayOff;   // pairs where gray follows neither
+    bool exactImages;           // b00 = ref + 5 in every pair
+    std::vector<std::string> expected;  // the lines that name gray
+  };
+  const Case cases[] = {
+      {"look-up from the first of two equal arrays", 6, {}, {}, false, {"lut gray raw shift=0 consistency=1 pairs=6/6"}},
+      {"the same beside an exact image of another array", 6, {}, {}, true,
+       {"lut gray raw shift=0 consistency=1 pairs=6/6"}},
+      {"only through the later member", 20, {3, 9}, {14}, true, {"lut gray f20 shift=0 consistency=1 pairs=19/20"}},
+  };
+  const int64_t levels[4] = {100, 200, 300, 400};
+  const int64_t gray[4] = {7, 50, 51, 3};  // not affine in the level
+  for (const Case& c : cases) {
+    irreport::Capture cap = relfx::emptyCapture(c.pairs, 8, 6);
+    std::mt19937 rng(3);
+    for (int i = 0; i < c.pairs; ++i) {
+      std::vector<int64_t> f20(12), raw(12);
+      std::vector<uint8_t> g(48);
+      for (size_t k = 0; k < 12; ++k) f20[k] = static_cast<int64_t>(rng() % 4);
+      const bool moved = std::count(c.rawMoved.begin(), c.rawMoved.end(), i) > 0;
+      for (size_t k = 0; k < 12; ++k) raw[k] = levels[moved ? 3 - f20[(k + 1) % 12] : f20[k]];
+      for (size_t k = 0; k < 48; ++k) g[k] = static_cast<uint8_t>(gray[f20[(k / 16) * 4 + (k % 8) / 2]]);
+      for (auto& v : f20) v = levels[v];
+      if (std::count(c.grayOff.begin(), c.grayOff.end(), i)) g[0] = static_cast<uint8_t>(g[0] + 1);
+      relfx::put(cap, i, "raw", relfx::u16s(raw));
+      relfx::put(cap, i, "f20", relfx::u16s(f20));
+      relfx::put(cap, i, "gray", g);
+      if (c.exactImages) {
+        auto ref = noise(rng, 12);
+        relfx::put(cap, i, "ref", relfx::u16s(ref));
+        for (auto& v : ref) v += 5;
+        relfx::put(cap, i, "b00", relfx::u16s(ref));
+      }
+    }
+    std::vector<std::string> named;
+    for (const std::string& l : lines(irreport::findRelations(cap)))
+      if (l.find(" gray ") != std::string::npos) named.push_back(l);
+    EXPECT_EQ(named, c.expected) << c.name;
+  }
 }
 
 TEST(RelationFinder, TemporalKindsOnlyWhereTheSourceMovesWithinAPhase) {
