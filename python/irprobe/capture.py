@@ -301,22 +301,25 @@ def _run_count(found):
     return indices[-1] + 1, None
 
 
+def _typical_time(entries):
+    """The time most of a pair's files have (the median), or None for a pair without files."""
+    times = sorted(e.stat().st_mtime_ns for e in entries.values())
+    return times[len(times) // 2] if times else None
+
+
 def _time_notes(path, found, count):
-    """Notes for files whose times say they may be an earlier run's; the files are kept all the same."""
+    """Notes for files whose times say they may be an earlier run's; the files are kept all the same.
+    One file written or touched later moves nothing."""
     notes = []
-    newest = [max((e.stat().st_mtime_ns for e in found.get(i, {}).values()), default=None) for i in range(count)]
+    typical = [_typical_time(found.get(i, {})) for i in range(count)]
     for i in range(1, count):
-        if newest[i] is not None and newest[i - 1] is not None and newest[i] + _STALE_GAP_NS < newest[i - 1]:
+        if typical[i] is not None and typical[i - 1] is not None and typical[i] + _STALE_GAP_NS < typical[i - 1]:
             notes.append("%s: the files of %s on are older than those of the pair before (an earlier run's?): "
                          "kept" % (path, formats.PAIR_NAME % i))
             break
     for i in range(count):
-        times = sorted(e.stat().st_mtime_ns for e in found.get(i, {}).values())
-        if not times:
-            continue
-        typical = times[len(times) // 2]
-        for ext, e in sorted(found[i].items()):
-            if e.stat().st_mtime_ns + _STALE_GAP_NS < typical:
+        for ext, e in sorted(found.get(i, {}).items()):
+            if e.stat().st_mtime_ns + _STALE_GAP_NS < typical[i]:
                 notes.append("%s: older than most files of its pair (an earlier run's?): kept" % e.path)
     return notes
 
@@ -452,6 +455,12 @@ def open_capture(path, report=None):
         ffc_on, ffc_off = formats.ffc_on_pair(count), formats.ffc_off_pair(count)
 
     conditions = _report_conditions(rep) if rep else None
+    # A pair should have a kind most pairs have (or the report says it wrote).
+    have, with_files = {}, 0
+    for i in range(count):
+        with_files += bool(found.get(i))
+        for ext in found.get(i, {}):
+            have[ext] = have.get(ext, 0) + 1
     pairs = []
     for i in range(count):
         entries = found.get(i, {})
@@ -467,10 +476,12 @@ def open_capture(path, report=None):
             e = entries.get(kind.ext)
             said = cond.get(kind.ext)
             if e is None:
-                if entries and (kind.when == "always" or said):
-                    notes.append("%s: missing, although %s" % (
-                        os.path.join(path, _name(i, kind.ext)),
-                        "every pair writes it" if kind.when == "always" else "the report says pair %d wrote it" % i))
+                if entries and said:
+                    notes.append("%s: missing, although the report says pair %d wrote it"
+                                 % (os.path.join(path, _name(i, kind.ext)), i))
+                elif entries and 2 * have.get(kind.ext, 0) > with_files:
+                    notes.append("%s: missing, although %d of %d pairs have one"
+                                 % (os.path.join(path, _name(i, kind.ext)), have[kind.ext], with_files))
                 continue
             if said is False:
                 notes.append("%s: exists although the report says pair %d did not write it (an earlier run's): "

@@ -58,7 +58,7 @@ def _kinds(cap, i):
     (lambda d: _append(d / "pair_000.thr", b"\0\0"), 0, ("thr",), r"pair_000.thr: holds 4 bytes, more than the 2"),
     (lambda d: _truncate(d / "pair_004.cbrgb", 300), 4, ("cbrgb",), r"pair_004.cbrgb: holds 300 bytes, which fits neither"),
     (lambda d: _truncate(d / "pair_004.cbrgb", 0), 4, (), r"pair_004.cbrgb: empty, although the report's cb=320x240"),
-    (lambda d: os.remove(d / "pair_002.cnt"), 2, ("cnt",), r"pair_002.cnt: missing, although every pair writes it"),
+    (lambda d: os.remove(d / "pair_002.cnt"), 2, ("cnt",), r"pair_002.cnt: missing, although 5 of 6 pairs have one"),
     (lambda d: os.remove(d / "pair_005.raw"), 5, ("raw",), r"pair_005.raw: missing"),
     (lambda d: os.remove(d / "pair_001.ref"), 1, ("ref",), r"pair_001.ref: missing, although the report says pair 1 wrote it"),
     (lambda d: os.remove(d / "pair_001.t32"), 1, ("t32",), r"pair_001.t32: missing, although the report says"),
@@ -138,6 +138,7 @@ def test_file_times_never_drop_a_file(capture_dir, copy_of):
     assert len(cap) == len(whole)
     assert all(_kinds(cap, i) == _kinds(whole, i) for i in range(len(whole)))
     assert any("pair_004 on are older than those of the pair before" in n for n in cap.notes), cap.notes
+    assert not any("pair_002" in n or "pair_003 on" in n for n in cap.notes), cap.notes  # the touch moved nothing
 
 
 def test_damaged_files_without_report(capture_dir, copy_of):

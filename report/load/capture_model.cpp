@@ -39,12 +39,6 @@ std::string pairName(int index) {
 
 std::string fileName(int index, const std::string& ext) { return pairName(index) + "." + ext; }
 
-std::filesystem::file_time_type newestOf(const PairFiles& p) {
-  auto t = std::filesystem::file_time_type::min();
-  for (const auto& [ext, f] : p.files) t = std::max(t, f.mtime);
-  return t;
-}
-
 // The time most of a pair's files have (the median), so that one file
 // written or touched later moves nothing.
 std::filesystem::file_time_type typicalTimeOf(const PairFiles& p) {
@@ -86,12 +80,13 @@ size_t runPairsWithoutReport(const std::vector<PairFiles>& found, std::string& w
   return found.size();
 }
 
-// File times as hints: a pair whose files are all older than the pair
-// before it, and a file older than most of its pair, are noted and kept.
+// File times as hints: a pair whose files are mostly older than those of
+// the pair before it, and a file older than most of its pair, are noted and
+// kept. One file written or touched later moves nothing.
 void noteFileTimes(Capture& cap) {
   for (size_t i = 1; i < cap.pairs.size(); ++i) {
     const PairFiles &a = cap.pairs[i - 1], &b = cap.pairs[i];
-    if (!a.files.empty() && !b.files.empty() && newestOf(b) + kStaleGap < newestOf(a)) {
+    if (!a.files.empty() && !b.files.empty() && typicalTimeOf(b) + kStaleGap < typicalTimeOf(a)) {
       note(cap, b.index,
            "the files of " + pairName(b.index) + " on are older than those of the pair before (an earlier run's?): kept");
       break;
@@ -382,12 +377,12 @@ void noteMissingFiles(Capture& cap, const PairFiles& p, const LogPair* lp, const
   for (const capfmt::FileKind& kind : capfmt::kFileKinds) {
     if (p.files.count(kind.ext) || p.unread.count(kind.ext)) continue;
     const auto it = have.find(kind.ext);
-    if (it != have.end() && 2 * it->second > pairsWithFiles)
+    if (lp && reportSaysWritten(kind, *lp).value_or(false))
+      note(cap, p.index, fileName(p.index, kind.ext) + " is missing, although the report says the pair wrote it");
+    else if (it != have.end() && 2 * it->second > pairsWithFiles)
       note(cap, p.index,
            fileName(p.index, kind.ext) + " is missing, although " + std::to_string(it->second) + " of " +
                std::to_string(pairsWithFiles) + " pairs have one");
-    else if (lp && reportSaysWritten(kind, *lp).value_or(false))
-      note(cap, p.index, fileName(p.index, kind.ext) + " is missing, although the report says the pair wrote it");
   }
 }
 

@@ -221,9 +221,8 @@ const Case kCases[] = {
     {"truncated file written after the rest of its pair",
      [](Input& in) { in.fx.pair(1).files["raw"].resize(10); },
      [](Input& in) {
-       ageFiles(in.fx, 1);
        const auto raw = in.fx.dir / "pair_001.raw";
-       std::filesystem::last_write_time(raw, std::filesystem::file_time_type::clock::now());
+       std::filesystem::last_write_time(raw, std::filesystem::last_write_time(raw) + std::chrono::hours(1));
      },
      nullptr, "pair_001.raw holds 10 of 24 bytes: truncated", nullptr, "older than"},
 
@@ -349,6 +348,24 @@ TEST(BadInput, CleanCaptureHasNoNotes) {
   EXPECT_EQ(cap->ffcOff, 2);
   const std::string page = irreport::buildPage(*cap, irreport::analyseCapture(*cap));
   EXPECT_EQ(page.find("class=\"img missing\""), std::string::npos);
+}
+
+// Touching a file (a later time than the rest of its pair) changes nothing.
+TEST(BadInput, TouchingAFileChangesNothing) {
+  FakeCapture fx(3);
+  fx.write();
+  const auto win = fx.dir / "pair_001.win";
+  std::filesystem::last_write_time(win, std::filesystem::last_write_time(win) + std::chrono::hours(1));
+  std::string error;
+  const std::string report = fx.reportText();
+  for (const std::string* r : {&report, static_cast<const std::string*>(nullptr)}) {
+    const auto cap = fx.load(error, r);
+    ASSERT_TRUE(cap) << error;
+    for (const auto& n : cap->notes)
+      if (n.text.rfind("no report given", 0) != 0) ADD_FAILURE() << n.text;
+    EXPECT_EQ(cap->pairs.size(), 3u);
+    EXPECT_EQ(cap->pairs[1].files.size(), fx.pairs[1].files.size());
+  }
 }
 
 // A report that is not a regular file, or is larger than any run prints, is
