@@ -4,6 +4,7 @@
 #include "output/ksy_writer.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 
 #include "format/capture_format.h"
