@@ -1,6 +1,7 @@
 // irprobe-report: turns an irprobe capture directory (and optionally the
 // run's saved standard output) into one self-contained HTML page, and the
-// phase classification of its files into a JSON file beside it.
+// phase classification of its files into a JSON file beside it; prints the
+// capture format as JSON or writes it as Kaitai Struct descriptions.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,12 +14,13 @@
 #include "load/capture_model.h"
 #include "output/field_classes_json.h"
 #include "output/html_page.h"
+#include "output/ksy_writer.h"
 #include "output/relation_text.h"
 
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: irprobe-report CAPTURE_DIR [REPORT_TXT] [-o report.html]\n       irprobe-report --relations-only CAPTURE_DIR [REPORT_TXT]\n       irprobe-report --describe-formats\n");
+  std::fprintf(stderr, "usage: irprobe-report CAPTURE_DIR [REPORT_TXT] [-o report.html]\n       irprobe-report --relations-only CAPTURE_DIR [REPORT_TXT]\n       irprobe-report --describe-formats [--ksy OUT_DIR]\n");
   return 2;
 }
 
@@ -34,12 +36,31 @@ int fail(const std::string& message) {
   return 1;
 }
 
+// Writes the .ksy files into `dir`, creating it when missing; other files in
+// it are left alone.
+int writeKsyDir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec))
+    return fail(dir.string() + " is not a directory");
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
+  const auto files = irreport::ksyFiles();
+  for (const auto& f : files)
+    if (!writeBytes((dir / f.name).string(), f.text)) return fail("cannot write " + (dir / f.name).string());
+  std::printf("irprobe-report: wrote %zu .ksy files in %s\n", files.size(), dir.string().c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--describe-formats") == 0) {
     capfmt::describeFormatsJson([](const char* text, size_t len, void*) { std::fwrite(text, 1, len, stdout); }, nullptr);
     return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--describe-formats") == 0) {
+    if (argc != 4 || std::strcmp(argv[2], "--ksy") != 0 || argv[3][0] == '\0') return usage();
+    return writeKsyDir(argv[3]);
   }
   std::string positional[2];
   int count = 0;

@@ -19,10 +19,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The browser tests' npm dependencies (puppeteer-core; it downloads no browser),
-# installed from the lock file when missing or older than it.
-browser_tests="$(dirname "$0")/../tests/browser"
-if [ ! -f "$browser_tests/node_modules/.package-lock.json" ] ||
-   [ "$browser_tests/package-lock.json" -nt "$browser_tests/node_modules/.package-lock.json" ]; then
-  npm ci --prefix "$browser_tests" --no-audit --no-fund
-fi
+# The npm dependencies of the node tests, installed from each lock file when
+# missing or older than it: the browser tests' puppeteer-core (it downloads no
+# browser), and the .ksy test's Kaitai Struct compiler, runtime and js-yaml.
+for node_tests in browser ksy; do
+  dir="$(dirname "$0")/../tests/$node_tests"
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] ||
+     [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    npm ci --prefix "$dir" --no-audit --no-fund
+  fi
+done
