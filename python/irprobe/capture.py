@@ -26,6 +26,7 @@ import numpy as np
 from . import formats
 from . import relations as _relations
 from .errors import CaptureError
+from .masks import masked_records
 from .report import load_report
 
 _PAIR_FILE = re.compile(r"pair_([0-9]{3,9})\.([a-z0-9]+)\Z")
@@ -357,7 +358,7 @@ class Capture:
                 masked = True
             else:
                 out[i] = rec
-        return np.ma.array(out, mask=mask) if masked else out
+        return masked_records(out, mask) if masked else out
 
 
 # ---- opening ---------------------------------------------------------------

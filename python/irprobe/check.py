@@ -215,6 +215,8 @@ def load_model(path) -> Dict[str, Callable]:
         scope = runpy.run_path(str(path))
     except OSError as e:
         raise CaptureError("%s: cannot read the model (%s)" % (path, e.strerror or e)) from None
+    except Exception as e:  # the model file's own fault (a syntax error, a failing import)
+        raise CaptureError("%s: cannot be run: %s: %s" % (path, type(e).__name__, e)) from None
     model = scope.get("MODEL")
     if model is None:
         model = {k: v for k, v in scope.items() if k in formats.KINDS and callable(v)}
