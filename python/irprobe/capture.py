@@ -57,6 +57,7 @@ def plan_mask(plan):
 
 @dataclass(frozen=True)
 class FileInfo:
+    """A pair file as found when the capture was opened."""
     path: str
     size: int      # bytes on disk when the capture was opened
     full: object   # the size with every source byte readable; None when it cannot be told
@@ -141,7 +142,7 @@ class Pair:
     def __dir__(self):
         return sorted(set(super().__dir__()) | set(self.files))
 
-    def get(self, ext: str):
+    def get(self, ext: str) -> Optional[np.ndarray]:
         """The pair's file of that kind as an array or record, None when the pair has none."""
         kind = formats.KINDS.get(ext)
         if kind is None:

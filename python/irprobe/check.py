@@ -40,6 +40,7 @@ class PairCheck:
 
 @dataclass(frozen=True)
 class SummaryRow:
+    """One model name over the pairs: whole pairs checked and exact, the worst, the largest miss."""
     kind: str
     pairs_checked: int       # whole pairs with a prediction
     pairs_exact: int

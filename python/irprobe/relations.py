@@ -23,6 +23,7 @@ REPORT_ENV = "IRPROBE_REPORT"
 
 @dataclass(frozen=True)
 class Failing:
+    """A pair where a reported relation fails, and whether the finder can say why."""
     pair: int
     explained: Optional[str]   # why the relation fails there ("mixed", ...), None when unexplained
 
@@ -59,6 +60,7 @@ class PairIntegrity:
 
 @dataclass(frozen=True)
 class Findings:
+    """What one x.relations.json holds."""
     path: str
     relations: Tuple[Relation, ...]
     integrity: Dict[int, PairIntegrity]
