@@ -402,19 +402,17 @@ def _time_notes(path, found, count):
     notes = []
     times_of = {i: {ext: t for ext, t in ((ext, _mtime(e)) for ext, e in found.get(i, {}).items()) if t is not None}
                 for i in range(count)}
-    newest = [max(times_of[i].values(), default=None) for i in range(count)]
+    # a pair's typical time is its median file's: one touched file moves it not at all
+    typical_of = [sorted(times_of[i].values())[len(times_of[i]) // 2] if times_of[i] else None for i in range(count)]
     for i in range(1, count):
-        if newest[i] is not None and newest[i - 1] is not None and newest[i] + _STALE_GAP_NS < newest[i - 1]:
+        now, before = typical_of[i], typical_of[i - 1]
+        if now is not None and before is not None and now + _STALE_GAP_NS < before:
             notes.append("%s: the files of %s on are older than those of the pair before (an earlier run's?): "
                          "kept" % (path, formats.PAIR_NAME % i))
             break
     for i in range(count):
-        times = sorted(times_of[i].values())
-        if not times:
-            continue
-        typical = times[len(times) // 2]
-        for ext, e in sorted(found[i].items()):
-            if ext in times_of[i] and times_of[i][ext] + _STALE_GAP_NS < typical:
+        for ext, e in sorted(found.get(i, {}).items()):
+            if ext in times_of[i] and times_of[i][ext] + _STALE_GAP_NS < typical_of[i]:
                 notes.append("%s: older than most files of its pair (an earlier run's?): kept" % e.path)
     return notes
 

@@ -232,7 +232,7 @@ def test_a_conditional_file_the_report_says_was_not_written_is_an_earlier_runs(c
     shutil.copy(captures["default"] / "pair_002.t32", d / "pair_002.t32")
     cap = irprobe.open_capture(d)
     assert cap[2].ref is None and cap[2].t32 is None
-    assert sum("an earlier run's" in n for n in cap.notes) == 2
+    assert sum("an earlier run's): ignored" in n for n in cap.notes) == 2
 
 
 def test_a_file_changed_after_opening(capture_dir, copy_of):

@@ -126,7 +126,10 @@ def test_a_model_that_raises_is_reported_for_that_kind_and_pair_only(cap24):
     errors = [p for p in result.kinds["hist"] if p.error]
     assert [p.pair for p in errors] == [3] and not errors[0].exact
     assert "hist in pair 3: ZeroDivisionError: no window" in errors[0].error
-    assert len(result.kinds["hist"]) == PAIRS24 and all(p.exact for p in result.kinds["rgb"])
+    alone = irprobe.check(cap, {"rgb": _rgb}, integrity={}).kinds["rgb"]
+    def brief(pcs):
+        return [(p.pair, p.exact, p.mismatches, p.error) for p in pcs]
+    assert len(result.kinds["hist"]) == PAIRS24 and brief(result.kinds["rgb"]) == brief(alone)
     assert {r.kind: r.errors for r in result.summary()} == {"hist": 1, "rgb": 0}
 
 
@@ -203,7 +206,7 @@ def test_integrity_and_failing_pairs_come_from_the_json_beside_the_page(capture_
     table = cap.table()
     assert table["whole"].tolist() == [True] * 4 + [False, True] and table["mixed"][4] == "f20,gray"
     # a pair that mixes frames is checked and shown, but counted apart
-    wrong_in_4 = {"f20": lambda p, prev: p.raw + (p.index == 4)}
+    wrong_in_4 = {"f20": lambda p, prev: p.f20 + (p.index == 4)}
     result = irprobe.check(cap, wrong_in_4)
     assert result.exact and not result.kinds["f20"][4].exact and not result.kinds["f20"][4].whole
     row = result.summary()[0]
@@ -216,7 +219,7 @@ def test_integrity_and_failing_pairs_come_from_the_json_beside_the_page(capture_
 def test_relations_are_made_with_irprobe_report_when_none_lie_beside(capture_dir, tool_paths, monkeypatch):
     monkeypatch.setenv("IRPROBE_REPORT", tool_paths["report"])
     cap = irprobe.open_capture(capture_dir)
-    assert any((r.kind, r.target, r.source) == ("equal", "f20", "raw") for r in cap.relations)
+    assert any((r.kind, r.target, r.source) == ("equal", "e0buf", "ref") for r in cap.relations)
     assert len(cap.integrity) == len(cap)
     monkeypatch.setenv("IRPROBE_REPORT", "")
     monkeypatch.setenv("PATH", "/nonexistent")
@@ -231,9 +234,10 @@ def _write_model(path, text):
     return str(path)
 
 
-EXACT_MODEL = "import numpy as np\ndef f20(pair, prev):\n    return pair.raw\n"
+# The simulated camera at 100 Hz may mix frames in any pair, so the exact model reads f20 itself.
+EXACT_MODEL = "import numpy as np\ndef f20(pair, prev):\n    return np.array(pair.f20)\n"
 OFF_MODEL = "import numpy as np\nMODEL = {'gray from raw': lambda pair, prev: pair.gray + 1, " \
-            "'f20': lambda pair, prev: pair.raw}\n"
+            "'f20': lambda pair, prev: pair.f20}\n"
 
 
 @pytest.mark.parametrize("model,args,rc,err", [
@@ -298,7 +302,7 @@ def test_the_model_command_runs_the_finder_when_no_json_lies_beside(capture_dir,
     monkeypatch.setenv("IRPROBE_REPORT", tool_paths["report"])
     out = tmp_path / "m.py"
     assert main(["model", str(capture_dir), "-o", str(out)]) == 0
-    assert "'f20 from raw (equal)'" in out.read_text()
+    assert "'e0buf from ref (equal)'" in out.read_text()
     assert main(["check", str(capture_dir), str(out)]) in (0, 1)
 
 
