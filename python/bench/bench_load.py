@@ -25,7 +25,7 @@ sys.path.insert(0, str(ROOT / "python"))
 
 import irprobe  # noqa: E402
 from irprobe.capture import StackPlan  # noqa: E402
-from irprobe.export import _arrays, _split, export  # noqa: E402
+from irprobe.exporting import _arrays, _split, export  # noqa: E402
 
 PAIRS = 24
 

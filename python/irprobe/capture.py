@@ -19,11 +19,14 @@ import stat
 import warnings
 from collections import namedtuple
 from dataclasses import dataclass, field
+from typing import Dict, Optional, Tuple
 
 import numpy as np
 
 from . import formats
+from . import relations as _relations
 from .errors import CaptureError
+from .masks import masked_records
 from .report import load_report
 
 _PAIR_FILE = re.compile(r"pair_([0-9]{3,9})\.([a-z0-9]+)\Z")
@@ -54,6 +57,7 @@ def plan_mask(plan):
 
 @dataclass(frozen=True)
 class FileInfo:
+    """A pair file as found when the capture was opened."""
     path: str
     size: int      # bytes on disk when the capture was opened
     full: object   # the size with every source byte readable; None when it cannot be told
@@ -75,8 +79,11 @@ def _read_exact(f, info, view):
 
 
 def _open(info):
-    f = open(info.path, "rb", buffering=0)  # reads go straight into the caller's array
-    size = os.fstat(f.fileno()).st_size
+    try:
+        f = open(info.path, "rb", buffering=0)  # reads go straight into the caller's array
+        size = os.fstat(f.fileno()).st_size
+    except OSError as e:
+        raise CaptureError("%s: cannot be read (%s)" % (info.path, e.strerror or e)) from None
     if size != info.size:
         f.close()
         raise CaptureError("%s: changed since the capture was opened (%d bytes, now %d)" % (info.path, info.size, size))
@@ -91,10 +98,19 @@ def _masked_prefix(data, n, shape):
     return np.ma.array(out.reshape(shape), mask=mask.reshape(shape))
 
 
+class Record(np.record):
+    """A word record that prints with its field names: `win(hi=9123, lo=8011, ...)`."""
+    def __repr__(self):
+        return "(%s)" % ", ".join("%s=%s" % (n, self[n].tolist() if hasattr(self[n], "tolist") else self[n])
+                                  for n in self.dtype.names)
+
+    __str__ = __repr__
+
+
 def _record(kind, raw):
     dtype = formats.record_dtype(kind)
     if len(raw) == dtype.itemsize:
-        return np.frombuffer(raw, dtype=dtype)[0]
+        return np.frombuffer(raw, dtype=np.dtype((Record, dtype)))[0]
     buf = np.zeros(1, dtype=dtype)
     buf.view(np.uint8)[:len(raw)] = np.frombuffer(raw, dtype=np.uint8)
     mask = np.zeros(1, dtype=np.ma.make_mask_descr(dtype))
@@ -123,7 +139,11 @@ class Pair:
         return {"display": (g.disp_h, g.disp_w), "display3": (g.disp_h, g.disp_w, 3),
                 "sensor": (g.sens_h, g.sens_w), "callback3": self.cb_shape}.get(kind.shape)
 
-    def get(self, ext):
+    def __dir__(self):
+        return sorted(set(super().__dir__()) | set(self.files))
+
+    def get(self, ext: str) -> Optional[np.ndarray]:
+        """The pair's file of that kind as an array or record, None when the pair has none."""
         kind = formats.KINDS.get(ext)
         if kind is None:
             raise CaptureError("%r is not a file kind of a pair (known: %s)" % (ext, ", ".join(formats.KINDS)))
@@ -131,10 +151,13 @@ class Pair:
         if info is None:
             return None
         with _open(info) as f:
-            if kind.shape == "record":
-                return _record(kind, f.read())
-            dtype = formats.elem_dtype(kind)
-            data = np.fromfile(f, dtype=dtype, count=info.size // dtype.itemsize)
+            try:
+                if kind.shape == "record":
+                    return _record(kind, f.read())
+                dtype = formats.elem_dtype(kind)
+                data = np.fromfile(f, dtype=dtype, count=info.size // dtype.itemsize)
+            except OSError as e:
+                raise CaptureError("%s: cannot be read (%s)" % (info.path, e.strerror or e)) from None
         shape = self.shape(ext)
         if shape is None:
             return data  # a flat table holds the whole elements that were readable
@@ -160,6 +183,71 @@ class Capture:
     ffc_assumed: bool    # no report: FFC pairs taken as N // 3 and 2N // 3
     report: object = field(repr=False)  # report.Report or None
     notes: tuple = field(default_factory=tuple)
+    relations_path: object = field(default=None, repr=False)  # x.relations.json named at opening, or None
+    _cache: dict = field(default_factory=dict, repr=False, compare=False)
+
+    def __repr__(self):
+        return "<irprobe capture %s: %d pairs, %dx%d%s%s>" % (
+            self.path, len(self.pairs), self.geometry.disp_w, self.geometry.disp_h,
+            "" if self.report is not None else ", no report", ", %d notes" % len(self.notes) if self.notes else "")
+
+    @property
+    def findings(self) -> "_relations.Findings":
+        """The relation finder's findings: the x.relations.json named at opening, else the one in the
+        capture folder, else made by running irprobe-report ($IRPROBE_REPORT or on PATH) into a
+        temporary folder. CaptureError saying so when none of them can be had."""
+        if "findings" not in self._cache:
+            path = self.relations_path or _relations.beside(self.path)
+            self._cache["findings"] = (_relations.load_findings(path) if path else
+                                       _relations.run_finder(self.path, self.report.path if self.report else None))
+        return self._cache["findings"]
+
+    @property
+    def relations(self) -> Tuple["_relations.Relation", ...]:
+        """The relations the finder reports (`in_part=True` for those that hold in part)."""
+        return self.findings.relations
+
+    @property
+    def integrity(self) -> Dict[int, "_relations.PairIntegrity"]:
+        """Per pair, the file kinds that come from another frame than its raw and the evidence
+        (every pair of the run, `.whole` True where the finder lists nothing)."""
+        listed = self.findings.integrity
+        return {p.index: listed.get(p.index, _relations.PairIntegrity(p.index)) for p in self.pairs}
+
+    def whole(self, index: int, ext: str) -> bool:
+        """False when the integrity list says pair `index` holds `ext` from another frame."""
+        return ext not in self.integrity[index].mixed
+
+    def table(self, integrity: Optional[Dict] = None) -> np.ndarray:
+        """One row per pair as a structured array: index, phase, whole, mixed (the kinds from another
+        frame, comma-separated), frames and fcnt (the report's [n] line, -1 without one), the `win` and
+        `cnt` fields (as win_hi, cnt_e0, ...; 0 where the pair lacks the file) and raw_mean (NaN
+        without raw). `integrity` defaults to `cap.integrity`; when that cannot be had every pair is
+        taken as whole, with a warning."""
+        if integrity is None:
+            try:
+                integrity = self.integrity
+            except CaptureError as e:
+                warnings.warn("every pair taken as whole: %s" % e, stacklevel=2)
+                integrity = {}
+        win, cnt = formats.KINDS["win"].fields, formats.KINDS["cnt"].fields
+        dtype = np.dtype([("index", "<i4"), ("phase", "i1"), ("whole", "?"), ("mixed", "U128"),
+                          ("frames", "<i8"), ("fcnt", "<i8")] + [("win_" + f.name, "<u4") for f in win]
+                         + [("cnt_" + f.name, "<u4") for f in cnt] + [("raw_mean", "<f8")])
+        out = np.zeros(len(self.pairs), dtype=dtype)
+        for row, p in zip(out, self.pairs):
+            entry = integrity.get(p.index)
+            mixed = tuple(entry.mixed) if entry is not None else ()
+            row["index"], row["phase"], row["whole"], row["mixed"] = p.index, p.phase, not mixed, ",".join(mixed)
+            row["frames"], row["fcnt"] = (int(p.info["frames"]), int(p.info["fcnt"])) if p.info is not None else (-1, -1)
+            for prefix, fields in (("win", win), ("cnt", cnt)):
+                rec = p.get(prefix)
+                for f in fields if rec is not None else ():
+                    v = rec[f.name]
+                    row[prefix + "_" + f.name] = 0 if v is np.ma.masked else int(v)
+            raw = p.raw
+            row["raw_mean"] = float(raw.mean()) if raw is not None and raw.size else np.nan
+        return out
 
     @property
     def pair_count(self):
@@ -271,7 +359,7 @@ class Capture:
                 masked = True
             else:
                 out[i] = rec
-        return np.ma.array(out, mask=mask) if masked else out
+        return masked_records(out, mask) if masked else out
 
 
 # ---- opening ---------------------------------------------------------------
@@ -301,25 +389,31 @@ def _run_count(found):
     return indices[-1] + 1, None
 
 
-def _typical_time(entries):
-    """The time most of a pair's files have (the median), or None for a pair without files."""
-    times = sorted(e.stat().st_mtime_ns for e in entries.values())
-    return times[len(times) // 2] if times else None
+def _mtime(e):
+    """A file's modification time, None when it cannot be had (a dangling link: noted when it is read)."""
+    try:
+        return e.stat().st_mtime_ns
+    except OSError:
+        return None
 
 
 def _time_notes(path, found, count):
     """Notes for files whose times say they may be an earlier run's; the files are kept all the same.
     One file written or touched later moves nothing."""
     notes = []
-    typical = [_typical_time(found.get(i, {})) for i in range(count)]
+    times_of = {i: {ext: t for ext, t in ((ext, _mtime(e)) for ext, e in found.get(i, {}).items()) if t is not None}
+                for i in range(count)}
+    # a pair's typical time is its median file's: one touched file moves it not at all
+    typical_of = [sorted(times_of[i].values())[len(times_of[i]) // 2] if times_of[i] else None for i in range(count)]
     for i in range(1, count):
-        if typical[i] is not None and typical[i - 1] is not None and typical[i] + _STALE_GAP_NS < typical[i - 1]:
+        now, before = typical_of[i], typical_of[i - 1]
+        if now is not None and before is not None and now + _STALE_GAP_NS < before:
             notes.append("%s: the files of %s on are older than those of the pair before (an earlier run's?): "
                          "kept" % (path, formats.PAIR_NAME % i))
             break
     for i in range(count):
         for ext, e in sorted(found.get(i, {}).items()):
-            if e.stat().st_mtime_ns + _STALE_GAP_NS < typical[i]:
+            if ext in times_of[i] and times_of[i][ext] + _STALE_GAP_NS < typical_of[i]:
                 notes.append("%s: older than most files of its pair (an earlier run's?): kept" % e.path)
     return notes
 
@@ -382,7 +476,7 @@ def _check_against_report(pair):
     return None
 
 
-def _compare_with_report(rep, pairs):
+def _compare_with_report(rep, pairs, hint):
     """The report's values against the files, as irprobe-report does: a note per pair that
     disagrees; CaptureError when most of the pairs that could be checked disagree (another run's report)."""
     lines, checked, disagree = rep.lines, 0, []
@@ -396,18 +490,20 @@ def _compare_with_report(rep, pairs):
         if why:
             disagree.append((p.index, why))
     if checked and 2 * len(disagree) > checked:
-        raise CaptureError("%s: %s: a report from another run (open with report=False to read the files alone)"
-                           % (rep.path, disagree[0][1]))
+        raise CaptureError("%s: %s: a report from another run (read the files alone with %s)"
+                           % (rep.path, disagree[0][1], hint))
     notes = ["%s: the report disagrees with %s's files (%s): overwritten by another run?"
              % (rep.path, formats.PAIR_NAME % i, why) for i, why in disagree]
     return notes
 
 
-def open_capture(path, report=None):
+def open_capture(path, report=None, relations=None, *, _no_report_hint="report=False") -> Capture:
     """Opens a capture directory.
 
     report: the run's saved standard output; None takes PATH/report.txt when it exists,
-    False reads the files alone. Raises CaptureError on any input it cannot trust."""
+    False reads the files alone. relations: an x.relations.json for `cap.relations` and
+    `cap.integrity` (None: looked for when first asked). Raises CaptureError on any input
+    it cannot trust; every doubt about a single file is a note (`cap.notes`) and a warning."""
     path = os.fspath(path)
     if not os.path.exists(path):
         raise CaptureError("%s: no such directory" % path)
@@ -415,7 +511,13 @@ def open_capture(path, report=None):
         raise CaptureError("%s: not a directory" % path)
     if report is None:
         default = os.path.join(path, "report.txt")
+        if os.path.lexists(default) and not os.path.isfile(default):
+            raise CaptureError("%s: not a regular file: name the report with %s or read the files alone with %s"
+                               % (default, "--report" if _no_report_hint.startswith("-") else "report=PATH",
+                                  _no_report_hint))
         report = default if os.path.isfile(default) else False
+    elif report is not False and os.path.isdir(report):
+        raise CaptureError("%s: a directory, not a saved report" % report)
     rep = load_report(report) if report is not False else None
     try:
         found = _scan_dir(path)
@@ -443,9 +545,13 @@ def open_capture(path, report=None):
     if rep is not None:
         geo, geo_from = rep.geometry, "%s: capturing line" % rep.path
         gray = found.get(0, {}).get("gray")
-        if gray is not None and gray.stat().st_size != geo.disp_w * geo.disp_h:
+        try:
+            gray_size = os.stat(gray.path).st_size if gray is not None and gray.is_file() else None
+        except OSError:
+            gray_size = None  # noted when the pair's files are checked
+        if gray_size is not None and gray_size != geo.disp_w * geo.disp_h:
             raise CaptureError("%s holds %d bytes, but the report %s says disp %dx%d: a report from another run"
-                               % (gray.path, gray.stat().st_size, rep.path, geo.disp_w, geo.disp_h))
+                               % (gray.path, gray_size, rep.path, geo.disp_w, geo.disp_h))
     else:
         geo, geo_from = _geometry_from_headers(path, found, count, notes)
 
@@ -496,10 +602,11 @@ def open_capture(path, report=None):
                           rep.pairs[i] if rep else None, rep.points[i] if rep else None))
 
     if rep is not None:
-        notes += _compare_with_report(rep, pairs)
+        notes += _compare_with_report(rep, pairs, _no_report_hint)
     for n in notes:
         warnings.warn(n, stacklevel=2)
-    return Capture(path, geo, geo_from, tuple(pairs), ffc_on, ffc_off, rep is None, rep, tuple(notes))
+    return Capture(path, geo, geo_from, tuple(pairs), ffc_on, ffc_off, rep is None, rep, tuple(notes),
+                   os.fspath(relations) if relations is not None else None)
 
 
 def _geometry_from_headers(path, found, count, notes):

@@ -13,6 +13,7 @@ import numpy as np
 
 from . import formats
 from .errors import CaptureError
+from .masks import masked_records
 
 _CONV = re.compile(r"%(0?)(\d*)(?:\.\d+)?([dupxf])")
 _PIECE = {"d": "(-?[0-9]+)", "u": "([0-9]+)", "p": "([0-9a-f]{16})", "x": "([0-9a-f]+)",
@@ -275,7 +276,7 @@ def parse_report(text, path="<report>"):
         mask = np.zeros(len(per_pair), dtype=np.ma.make_mask_descr(dtype))
         for fname in dtype.names:
             mask[fname] = ~present
-        per_line[name] = np.ma.array(data, mask=mask)
+        per_line[name] = masked_records(data, mask)
     return Report(
         path=path,
         startup=dict({k: _records(k, [v])[0] for k, v in startup.items()},

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import irprobe
-import irprobe.export
+import irprobe.exporting
 
 
 def _truncate(path, size):
@@ -233,7 +233,7 @@ def test_a_conditional_file_the_report_says_was_not_written_is_an_earlier_runs(c
     shutil.copy(captures["default"] / "pair_002.t32", d / "pair_002.t32")
     cap = irprobe.open_capture(d)
     assert cap[2].ref is None and cap[2].t32 is None
-    assert sum("an earlier run's" in n for n in cap.notes) == 2
+    assert sum("an earlier run's): ignored" in n for n in cap.notes) == 2
 
 
 def test_a_file_changed_after_opening(capture_dir, copy_of):
@@ -259,9 +259,9 @@ def test_a_readable_prefix_is_masked_not_zero_filled(capture_dir, copy_of, tmp_p
     hdr = cap[1].hdr
     assert hdr["width"] == 320 and hdr.mask["size_image"] and not hdr.mask["compression"]
     assert np.ma.getmaskarray(cap.records("hdr")["colours"])[1].all()
-    for chunk in (irprobe.export._CHUNK, 1000):  # rows gathered, and rows larger than the buffer
-        monkeypatch.setattr(irprobe.export, "_CHUNK", chunk)
-        irprobe.export.export(cap, tmp_path / "prefix.npz")
+    for chunk in (irprobe.exporting._CHUNK, 1000):  # rows gathered, and rows larger than the buffer
+        monkeypatch.setattr(irprobe.exporting, "_CHUNK", chunk)
+        irprobe.exporting.export(cap, tmp_path / "prefix.npz")
         with np.load(tmp_path / "prefix.npz") as z:
             assert np.array_equal(z["ref"], stack.data) and np.array_equal(z["ref_mask"], stack.mask)
             assert z["hdr_mask"].tolist() == [False, True] + [False] * 4
@@ -287,7 +287,7 @@ def test_writing_onto_a_file_of_the_capture_is_refused(capture_dir, copy_of):
     with pytest.raises(irprobe.CaptureError, match="pair_000.raw: is a file of the capture"):
         cap.stack("raw", mmap=d / "pair_000.raw")
     with pytest.raises(irprobe.CaptureError, match="pair_000.npz: is a file of the capture"):
-        irprobe.export.export(cap, d / "pair_000.npz")
+        irprobe.exporting.export(cap, d / "pair_000.npz")
     assert (d / "pair_000.raw").read_bytes() == before
 
 

@@ -200,7 +200,7 @@ def test_a_sensor_without_columns(captures, tmp_path):
     assert cap.stack("raw").shape == (6, 120, 0) and cap.stack("gray").shape == (6, 240, 1)
     assert cap.stack("t32", mmap=tmp_path / "t32.npy").shape == (6, 120, 0)
     assert (cap.report.points["raw"] == 0).all()
-    from irprobe.export import export
+    from irprobe.exporting import export
     export(cap, tmp_path / "wide.npz")
     with np.load(tmp_path / "wide.npz") as z:
         assert z["raw"].shape == (6, 120, 0)
@@ -221,6 +221,6 @@ def test_reading_never_modifies_the_capture(capture_dir, tmp_path):
     for ext in formats.KINDS:
         cap.stack(ext)
     cap.stack("raw", mmap=tmp_path / "r.npy")
-    from irprobe.export import export
+    from irprobe.exporting import export
     export(cap, tmp_path / "out.npz")
     assert _fingerprint(capture_dir) == before

@@ -8,9 +8,9 @@ import numpy as np
 import pytest
 
 import irprobe
-import irprobe.export
+import irprobe.exporting
 from irprobe import formats
-from irprobe.export import export
+from irprobe.exporting import export
 
 try:
     import h5py
@@ -40,7 +40,7 @@ def _check(load, cap):
 @pytest.mark.parametrize("chunk", [None, 1000, 50000], ids=["default", "rows-beyond-buffer", "some-rows-a-write"])
 def test_npz_round_trip(cap, tmp_path, monkeypatch, chunk):
     if chunk:
-        monkeypatch.setattr(irprobe.export, "_CHUNK", chunk)
+        monkeypatch.setattr(irprobe.exporting, "_CHUNK", chunk)
     export(cap, tmp_path / "out.npz")
     with np.load(tmp_path / "out.npz") as z:
         _check(lambda k: z[k], cap)
@@ -52,7 +52,7 @@ def test_npz_round_trip(cap, tmp_path, monkeypatch, chunk):
 @pytest.mark.parametrize("chunk", [None, 1000])
 def test_npz_keeps_masks(captures, tmp_path, monkeypatch, chunk):
     if chunk:
-        monkeypatch.setattr(irprobe.export, "_CHUNK", chunk)
+        monkeypatch.setattr(irprobe.exporting, "_CHUNK", chunk)
     cap = irprobe.open_capture(captures["stale"])
     export(cap, tmp_path / "stale.npz")
     with np.load(tmp_path / "stale.npz") as z:

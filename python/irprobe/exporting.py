@@ -10,6 +10,7 @@ as attributes; in .npz the same description is the JSON string `meta`.
 import contextlib
 import json
 import os
+import tempfile
 import zipfile
 
 import numpy as np
@@ -162,13 +163,38 @@ def export_h5(cap, out_path):
                 f.create_dataset(key + "_mask", data=mask)
 
 
-def export(cap, out_path):
-    """Writes the capture to out_path by its extension: .npz, or .h5 / .hdf5."""
+@contextlib.contextmanager
+def atomic_path(out_path):
+    """A temporary path beside out_path that becomes out_path when the block ends without an
+    exception, and is removed when it raises: a failed write never leaves a partial file."""
+    out_path = os.fspath(out_path)
+    folder = os.path.dirname(os.path.abspath(out_path))
+    fd, tmp = tempfile.mkstemp(prefix="." + os.path.basename(out_path) + ".", suffix=".part", dir=folder)
+    os.close(fd)
+    try:
+        mask = os.umask(0)
+        os.umask(mask)
+        os.chmod(tmp, 0o666 & ~mask)  # the mode a plain open() would have given
+        yield tmp
+        os.replace(tmp, out_path)
+    except BaseException:
+        with contextlib.suppress(OSError):
+            os.remove(tmp)
+        raise
+
+
+def export(cap, out_path) -> None:
+    """Writes the capture to out_path by its extension: .npz, or .h5 / .hdf5. The file appears
+    only once it is complete (written beside it under a temporary name, then renamed)."""
     ext = os.path.splitext(os.fspath(out_path))[1].lower()
     cap.refuse_to_overwrite(out_path)
-    if ext == ".npz":
-        export_npz(cap, out_path)
-    elif ext in (".h5", ".hdf5"):
-        export_h5(cap, out_path)
-    else:
+    writer = {".npz": export_npz, ".h5": export_h5, ".hdf5": export_h5}.get(ext)
+    if writer is None:
         raise CaptureError("%s: the output must end in .npz, .h5 or .hdf5" % out_path)
+    if ext != ".npz":
+        try:
+            import h5py  # noqa: F401  (said before anything is written)
+        except ImportError:
+            raise CaptureError("%s: writing .h5 needs h5py, which is not importable here" % out_path) from None
+    with atomic_path(out_path) as tmp:
+        writer(cap, tmp)
