@@ -54,9 +54,9 @@ TEST(RelationFinder, HoldsInNinetyPercentOfTheTestablePairs) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {10, 1, {"equal f20 raw pairs=9/10"}},
+      {10, 1, {"equal f20 raw pairs=9/10 failing=1"}},
       {10, 2, {}},
-      {20, 2, {"equal f20 raw pairs=18/20"}},
+      {20, 2, {"equal f20 raw pairs=18/20 failing=1,4"}},
       {20, 3, {}},
   };
   for (const Case& c : cases) {
@@ -78,9 +78,9 @@ TEST(RelationFinder, NothingFromFewerThanThreeTestablePairs) {
       {"three pairs", 3, {}, {}, {"equal f20 raw pairs=3/3"}},
       {"two pairs", 2, {}, {}, {}},
       {"one pair", 1, {}, {}, {}},
-      {"missing in two of five", 5, {{0, 0}, {3, 0}}, {}, {"equal f20 raw pairs=3/3"}},
+      {"missing in two of five", 5, {{0, 0}, {3, 0}}, {}, {"equal f20 raw pairs=3/3 failing=0x,3x"}},
       {"missing in three of five", 5, {{0, 0}, {3, 0}, {4, 0}}, {}, {}},
-      {"truncated and oversized in two of five", 5, {{1, 22}, {2, 26}}, {}, {"equal f20 raw pairs=3/3"}},
+      {"truncated and oversized in two of five", 5, {{1, 22}, {2, 26}}, {}, {"equal f20 raw pairs=3/3 failing=1f,2f"}},
       {"truncated, oversized and flagged in three of five", 5, {{1, 22}, {2, 26}}, {4}, {}},
   };
   for (const Case& c : cases) {
@@ -112,7 +112,7 @@ TEST(RelationFinder, ConstantArraysOnlyEqualOrOffsetEachOtherAndSaySo) {
                            "offset raw ref c=-9 pairs=4/4 trivial", "equal raw f20 pairs=4/4 trivial"}));
   ASSERT_EQ(rs.size(), 6u);
   EXPECT_NE(irreport::relationSentence(rs[5]).find("trivial: both constant"), std::string::npos);
-  EXPECT_NE(irreport::relationsJson(rs).find("\"trivial\": true"), std::string::npos);
+  EXPECT_NE(irreport::relationsJson({rs, {}, {}}).find("\"trivial\": true"), std::string::npos);
 }
 
 TEST(RelationFinder, ConstantWideArraysOffsetEachOtherButMapNothing) {
@@ -161,7 +161,7 @@ TEST(RelationFinder, FoldingNeverDropsARelationNotStatedThroughAnotherMember) {
       {"look-up from the first of two equal arrays", 6, {}, {}, false, {"lut gray raw shift=0 consistency=1 pairs=6/6"}},
       {"the same beside an exact image of another array", 6, {}, {}, true,
        {"lut gray raw shift=0 consistency=1 pairs=6/6"}},
-      {"only through the later member", 20, {3, 9}, {14}, true, {"lut gray f20 shift=0 consistency=1 pairs=19/20"}},
+      {"only through the later member", 20, {3, 9}, {14}, true, {"lut gray f20 shift=0 consistency=1 pairs=19/20 failing=14"}},
   };
   const int64_t levels[4] = {100, 200, 300, 400};
   const int64_t gray[4] = {7, 50, 51, 3};  // not affine in the level
@@ -273,10 +273,36 @@ TEST(RelationFinder, JsonHasTheIssueShape) {
   r.params = irreport::LutParams{4, 1, irreport::TableAgreement{250, 256, "window"}};
   r.pairsTested = 24;
   r.pairsHolding = 24;
-  EXPECT_EQ(irreport::relationsJson({r}),
+  EXPECT_EQ(irreport::relationsJson({{r}, {}, {}}),
             "{\"relations\": [\n  {\"kind\": \"lut\", \"target\": \"gray\", \"source\": \"raw\", \"params\": {\"shift\": 4, "
             "\"consistency\": 1, \"agreement\": 250, \"entries\": 256, \"index\": \"window\"}, \"pairs_tested\": 24, "
-            "\"pairs_holding\": 24}\n]}\n");
-  EXPECT_EQ(irreport::relationsJson({}), "{\"relations\": []}\n");
+            "\"pairs_holding\": 24, \"failing\": []}\n],\n\"in_part\": [],\n\"pairs\": []}\n");
+  EXPECT_EQ(irreport::relationsJson({}), "{\"relations\": [],\n\"in_part\": [],\n\"pairs\": []}\n");
   EXPECT_EQ(irreport::relationLine(r), "lut gray raw shift=4 consistency=1 agreement=250 entries=256 index=window pairs=24/24");
+  // Failing pairs, each with its cause; pairs that mix frames after the lists.
+  r.pairsTested = 22;
+  r.pairsHolding = 21;
+  r.failing = {{5, irreport::FailureCause::Mixed}, {9, irreport::FailureCause::Unexplained},
+               {12, irreport::FailureCause::Missing}, {13, irreport::FailureCause::Flagged}};
+  Relation part = r;
+  part.pairsHolding = 15;
+  const irreport::RelationFindings found{{r}, {part}, {{5, {"gray", "cbrgb"}, "gray: lut gray raw fails \"here\""}}};
+  EXPECT_EQ(irreport::relationLine(r),
+            "lut gray raw shift=4 consistency=1 agreement=250 entries=256 index=window pairs=21/22 failing=5m,9,12x,13f");
+  EXPECT_EQ(irreport::relationLines(found),
+            (std::vector<std::string>{
+                "lut gray raw shift=4 consistency=1 agreement=250 entries=256 index=window pairs=21/22 failing=5m,9,12x,13f",
+                "in-part lut gray raw shift=4 consistency=1 agreement=250 entries=256 index=window pairs=15/22 "
+                "failing=5m,9,12x,13f",
+                "mixed 5 gray,cbrgb"}));
+  const std::string failing = ", \"failing\": [{\"pair\": 5, \"explained\": \"mixed\"}, {\"pair\": 9, \"explained\": null}, "
+                              "{\"pair\": 12, \"explained\": \"missing\"}, {\"pair\": 13, \"explained\": \"flagged\"}]}";
+  const std::string params = "\"params\": {\"shift\": 4, \"consistency\": 1, \"agreement\": 250, \"entries\": 256, "
+                             "\"index\": \"window\"}, \"pairs_tested\": 22, ";
+  EXPECT_EQ(irreport::relationsJson(found),
+            "{\"relations\": [\n  {\"kind\": \"lut\", \"target\": \"gray\", \"source\": \"raw\", " + params +
+                "\"pairs_holding\": 21" + failing + "\n],\n\"in_part\": [\n  {\"kind\": \"lut\", \"target\": \"gray\", "
+                "\"source\": \"raw\", " + params + "\"pairs_holding\": 15" + failing +
+                "\n],\n\"pairs\": [\n  {\"pair\": 5, \"mixed\": [\"gray\", \"cbrgb\"], \"evidence\": \"gray: lut gray raw "
+                "fails \\\"here\\\"\"}\n]}\n");
 }
