@@ -1,6 +1,6 @@
 // Pair integrity from the files alone. The exact per-pair relations that
-// hold in two thirds of their testable pairs, and in half of them in every
-// FFC phase, link
+// hold in more than half of their testable pairs, and in half of them in
+// every FFC phase, link
 // the files of a pair: a relation that holds there puts its two files in
 // one frame. Files linked to `raw` that way are raw's frame; a file outside
 // them whose relation to one of them fails comes from another frame. The
@@ -20,10 +20,11 @@ namespace irreport::rel {
 namespace {
 
 constexpr int kKinds = static_cast<int>(capfmt::kFileKindCount);
-// A relation links files when it holds in two thirds of its testable pairs:
-// well above the pairs that mix frames even at high rates, and above the
-// relations that hold only in one pair of every two.
-constexpr Share kLinkShare{2, 3};
+// A relation links files when it holds in more than half of its testable
+// pairs (not in one pair of every two, as a sum restarted at each switch).
+constexpr bool linksFiles(int holding, int tested) {
+  return tested >= kMinTestable && int64_t{holding} * 2 > int64_t{tested};
+}
 constexpr size_t kEvidenceLinks = 4;  // failing relations named per group
 
 // A relation that links two files in a pair.
@@ -65,7 +66,7 @@ std::vector<Link> linksOf(const Finder& f) {
     if (kind != kEqual && kind != kLut && kind != kPalette && kind != kHistogram && kind != kFieldEqual) continue;
     const int a = fileKindOf(f.cat, target), b = fileKindOf(f.cat, source);
     if (a < 0 || b < 0 || a == b || t.constantHolding >= t.holding) continue;
-    if (!meets(t, kLinkShare) || !everyPhase(f, t)) continue;
+    if (!linksFiles(t.holding, t.tested) || !everyPhase(f, t)) continue;
     out.push_back({key, a, b, &t,
                    std::string(linkKindName(kind)) + " " + itemName(f.cat, target) + " " + itemName(f.cat, source)});
   }
