@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   const auto cap = irreport::loadCapture(dir, count == 2 ? &logPath : nullptr, error);
   if (!cap) return fail(error);
   if (relationsOnly) {
-    for (const auto& r : irreport::findRelations(*cap)) std::printf("%s\n", irreport::relationLine(r).c_str());
+    for (const auto& line : irreport::relationLines(irreport::findRelationFindings(*cap))) std::printf("%s\n", line.c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   const irreport::Analysis analysis = irreport::analyseCapture(*cap);

@@ -7,7 +7,7 @@ Analysis analyseCapture(const Capture& cap) {
   Analysis a;
   a.changes = computeChanges(cap);
   a.fields = classifyFields(cap);
-  a.relations = findRelations(cap);
+  a.relations = findRelationFindings(cap);
   return a;
 }
 

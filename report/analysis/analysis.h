@@ -15,7 +15,7 @@ namespace irreport {
 struct Analysis {
   std::vector<TableChanges> changes;
   FieldClasses fields;
-  std::vector<Relation> relations;
+  RelationFindings relations;  // with the pairs that mix frames
 };
 
 Analysis analyseCapture(const Capture& cap);

@@ -175,6 +175,7 @@ Found makeFound(const Finder& f, int kind, int target, int source, const Tally& 
   r.constantPairs = t.constantHolding;
   r.trivial = t.holding > 0 && t.constantHolding == t.holding;
   r.evidence.pair = t.firstPair;
+  for (int p : t.failingPairs) r.failing.push_back({p, FailureCause::Unexplained});
   r.params = paramsOf(kind, source, t);
   return {std::move(r), kind, target, source};
 }
@@ -185,6 +186,7 @@ std::pair<int, int> unordered(int a, int b) { return {std::min(a, b), std::max(a
 
 struct Decision {
   const Finder& f;
+  Share share;
   std::vector<Found> found;
   std::set<std::pair<int, int>> related;  // unordered array pairs with a per-pair finding
 };
@@ -208,13 +210,13 @@ void arrayPairs(Decision& d) {
     for (int k : {kEqual, kOffset, kAffine})
       for (const auto& [tt, ss] : ways) {
         const Tally* x = findTally(d.f, k, tt, ss);
-        if (done || !x || !meets(*x)) continue;
+        if (done || !x || !meets(*x, d.share)) continue;
         add(d, k, tt, ss, *x);
         done = true;
       }
     if (done) continue;
     for (const auto& [tt, ss] : ways)
-      if (const Tally* x = findTally(d.f, kLut, tt, ss); x && meets(*x)) add(d, kLut, tt, ss, *x);
+      if (const Tally* x = findTally(d.f, kLut, tt, ss); x && meets(*x, d.share)) add(d, kLut, tt, ss, *x);
   }
 }
 
@@ -223,18 +225,18 @@ void arrayPairs(Decision& d) {
 void otherPairKinds(Decision& d) {
   for (const auto& [key, t] : d.f.tallies) {
     const auto [kind, target, source] = key;
-    if (!meets(t)) continue;
+    if (!meets(t, d.share)) continue;
     if (kind == kPalette || kind == kFieldEqual || kind == kHistogram) add(d, kind, target, source, t);
     if (kind == kHistogramLag1) {
       const Tally* lag0 = findTally(d.f, kHistogram, target, source);
-      if (!lag0 || !meets(*lag0)) add(d, kind, target, source, t);
+      if (!lag0 || !meets(*lag0, d.share)) add(d, kind, target, source, t);
     }
   }
 }
 
 // The statistic that holds in the most pairs (first in the list on a tie),
 // with the field taking two values there.
-int bestStatistic(const Tally& t, int& bestHolding) {
+int bestStatistic(const Tally& t, Share share, int& bestHolding) {
   int best = -1;
   bestHolding = 0;
   for (size_t k = 0; k < kStatCount; ++k) {
@@ -246,7 +248,7 @@ int bestStatistic(const Tally& t, int& bestHolding) {
         ++holding;
         values.insert(s.value);
       }
-    if (values.size() < 2 || !meets(t.tested, holding)) continue;
+    if (values.size() < 2 || !meets(t.tested, holding, share)) continue;
     if (holding > bestHolding) {
       best = static_cast<int>(k);
       bestHolding = holding;
@@ -260,10 +262,15 @@ void statistics(Decision& d) {
     const auto [kind, target, source] = key;
     if (kind != kStatistic) continue;
     int holding = 0;
-    const int best = bestStatistic(t, holding);
+    const int best = bestStatistic(t, d.share, holding);
     if (best < 0) continue;
     Tally shown = t;
     shown.holding = holding;
+    shown.failingPairs.clear();
+    for (const auto* list : {&t.statistics, &t.setAside})
+      for (const StatisticSeen& s : *list)
+        if (!(s.mask & (uint64_t{1} << best))) shown.failingPairs.push_back(s.pair);
+    std::sort(shown.failingPairs.begin(), shown.failingPairs.end());
     for (const StatisticSeen& s : t.statistics)
       if (s.mask & (uint64_t{1} << best)) {
         shown.firstPair = s.pair;
@@ -280,7 +287,7 @@ void statistics(Decision& d) {
 void temporal(Decision& d) {
   for (const auto& [key, t] : d.f.tallies) {
     const auto [kind, target, source] = key;
-    if (!isTemporal(kind) || !meets(t)) continue;
+    if (!isTemporal(kind) || !meets(t, d.share)) continue;
     if (kind != kCounter && d.related.count(unordered(target, source))) continue;
     add(d, kind, target, source, t);
   }
@@ -392,8 +399,8 @@ bool stateEquality(Found& x, const std::vector<Found>& found, const Classes& equ
 
 }  // namespace
 
-std::vector<Found> decideRelations(const Finder& f) {
-  Decision d{f, {}, {}};
+std::vector<Found> decideRelations(const Finder& f, Share share) {
+  Decision d{f, share, {}, {}};
   arrayPairs(d);
   otherPairKinds(d);
   statistics(d);

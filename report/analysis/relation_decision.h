@@ -16,8 +16,9 @@ struct Found {
   int kind, target, source;
 };
 
-// Every tallied test that holds, in the catalogue's order.
-std::vector<Found> decideRelations(const Finder& f);
+// Every tallied test that holds in the share `share` of its testable pairs
+// (kHoldShare: reported; kPartShare: holds in part), in the catalogue's order.
+std::vector<Found> decideRelations(const Finder& f, Share share);
 
 // The relations as they are stated: members of an equality class against
 // its first member; of the relations that say the same between equal arrays

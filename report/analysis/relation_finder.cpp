@@ -3,6 +3,11 @@
 // decisions, the folding and the evidence of what holds.
 #include "analysis/relation_finder.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
 #include "analysis/field_classes.h"
 #include "analysis/relation_decision.h"
 #include "analysis/relation_evidence.h"
@@ -55,9 +60,82 @@ void perPairPass(Finder& f, size_t budget) {
   }
 }
 
+// Why a file of an item is not usable in a pair, or none when it is.
+std::optional<FailureCause> unusable(const Finder& f, size_t pair, int id) {
+  const int kind = fileKindOf(f.cat, id);
+  if (kind < 0) return std::nullopt;
+  const capfmt::FileKind& k = capfmt::kFileKinds[static_cast<size_t>(kind)];
+  if (!findFile(f.cap.pairs[pair], k.ext)) return FailureCause::Missing;
+  if (findIssue(f.cap, static_cast<int>(pair), k.ext)) return FailureCause::Flagged;
+  if (id < kFieldBase && !usableFile(f.cap, pair, k)) return FailureCause::Flagged;
+  return std::nullopt;
+}
+
+// Every failing pair of a finding with its cause: mixed frames, a missing or
+// flagged file, else unexplained.
+void explainFailures(const Finder& f, const Integrity& in, Found& x) {
+  std::vector<FailingPair>& out = x.r.failing;
+  for (FailingPair& fp : out)
+    if (mixesFor(in, f.cat, fp.pair, x.kind, x.target, x.source)) fp.cause = FailureCause::Mixed;
+  for (size_t p = 0; p < f.cap.pairs.size(); ++p) {
+    std::optional<FailureCause> cause = unusable(f, p, x.target);
+    if (!cause) cause = unusable(f, p, x.source);
+    if (cause) out.push_back({static_cast<int>(p), *cause});
+  }
+  std::sort(out.begin(), out.end(), [](const FailingPair& a, const FailingPair& b) { return a.pair < b.pair; });
+}
+
+std::vector<Relation> finish(const Finder& f, const Integrity& in, std::vector<Found> found) {
+  std::vector<Relation> out;
+  for (Found& x : found) {
+    explainFailures(f, in, x);
+    const Tally* t = findTally(f, x.kind, x.target, x.source);
+    if (!t) t = findTally(f, x.kind, x.source, x.target);
+    if (t) addEvidence(f, x, *t);
+    out.push_back(std::move(x.r));
+  }
+  return out;
+}
+
+std::pair<int, int> unordered(const Found& x) { return {std::min(x.target, x.source), std::max(x.target, x.source)}; }
+
+// What holds in part: in half of the whole testable pairs, between items
+// with no reported relation, not between constant arrays only, and not a
+// reported relation restated through an array equal to its side in part of
+// the pairs.
+std::vector<Found> inPart(const Finder& f, const std::vector<Found>& reported) {
+  std::set<std::pair<int, int>> said;
+  for (const Found& x : reported) said.insert(unordered(x));
+  std::vector<Found> part = decideRelations(f, kPartShare), out;
+  // Arrays equal to one another in part of the pairs: a relation through one
+  // of them that is reported through the other says nothing new.
+  std::set<std::tuple<int, int, int>> reportedAs;
+  for (const Found& x : reported) reportedAs.insert({x.kind, x.target, x.source});
+  std::map<int, std::set<int>> equalInPart;
+  for (const Found& x : part)
+    if (x.kind == kEqual && !x.r.trivial) {
+      equalInPart[x.target].insert(x.source);
+      equalInPart[x.source].insert(x.target);
+    }
+  auto restates = [&](const Found& x) {
+    for (int other : equalInPart[x.source])
+      if (reportedAs.count({x.kind, x.target, other})) return true;
+    for (int other : equalInPart[x.target])
+      if (reportedAs.count({x.kind, other, x.source})) return true;
+    return false;
+  };
+  for (Found& x : part)
+    if (!x.r.trivial && !said.count(unordered(x)) && !restates(x)) out.push_back(std::move(x));
+  return out;
+}
+
 }  // namespace
 
 std::vector<Relation> findRelations(const Capture& cap, const FinderOptions& options) {
+  return findRelationFindings(cap, options).relations;
+}
+
+RelationFindings findRelationFindings(const Capture& cap, const FinderOptions& options) {
   const size_t n = cap.pairs.size();
   if (n < static_cast<size_t>(kMinTestable)) return {};
   Finder f{cap, makeCatalogue(), {}, {}, {}, {}, {}, {}, {}};
@@ -66,13 +144,14 @@ std::vector<Relation> findRelations(const Capture& cap, const FinderOptions& opt
   f.changing = changingFields(cap, f.cat);
   perPairPass(f, options.decodedBudget);
   temporalKinds(f);
-  std::vector<Relation> out;
-  for (Found& x : foldRelations(decideRelations(f))) {
-    const Tally* t = findTally(f, x.kind, x.target, x.source);
-    if (!t) t = findTally(f, x.kind, x.source, x.target);
-    if (t) addEvidence(f, x, *t);
-    out.push_back(std::move(x.r));
-  }
+  Integrity integrity = findMixedPairs(f);
+  judgeOverWholePairs(f, integrity);
+  std::vector<Found> reported = decideRelations(f, kHoldShare);
+  std::vector<Found> part = inPart(f, reported);
+  RelationFindings out;
+  out.relations = finish(f, integrity, foldRelations(std::move(reported)));
+  out.inPart = finish(f, integrity, std::move(part));
+  out.mixedPairs = std::move(integrity.pairs);
   return out;
 }
 

@@ -1,6 +1,7 @@
 // The relation finder: runs the catalogue of relation_kinds over every pair
-// of a capture, keeps what holds in at least 90% of the pairs where it can be
-// tested (and in at least three), in its simplest form, and gathers the
+// of a capture, tells the pairs that mix frames, keeps what holds in at least
+// 90% of the pairs where it can be tested and that are whole for its files
+// (and in at least three), in its simplest form, lists where it fails, and gathers the
 // evidence the page shows for each finding. Each kind states its result as
 // named numbers; output/relation_text writes them as lines, JSON and sentences.
 #pragma once
@@ -10,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "analysis/pair_integrity.h"
 #include "load/capture_model.h"
 
 namespace irreport {
@@ -105,13 +107,23 @@ struct CounterParams {
 using RelationParams = std::variant<NoParams, OffsetParams, AffineParams, LutParams, PaletteParams, HistogramParams,
                                     StatisticParams, RecursiveParams, CapturedParams, CounterParams>;
 
+// Why a relation fails in a pair: not explained, the pair mixes frames for
+// one of its files, or one of its files is missing or has a noted issue.
+enum class FailureCause { Unexplained, Mixed, Missing, Flagged };
+
+struct FailingPair {
+  int pair = -1;  // the later pair of a step for the temporal kinds
+  FailureCause cause = FailureCause::Unexplained;
+};
+
 struct Relation {
   std::string kind;    // equal, offset, affine, difference-fixed, lut, palette, histogram, recursive,
                        // captured, scalar-statistic, counter
   std::string target;  // a file kind ("gray") or "file.field" ("win.hi")
   std::string source;  // a file kind, a field, or "frames" / "pair" for a counter
   RelationParams params;
-  int pairsTested = 0, pairsHolding = 0;
+  int pairsTested = 0, pairsHolding = 0;  // over the pairs whole for its files
+  std::vector<FailingPair> failing;        // every pair where it fails, in pair order
   int constantPairs = 0;  // holding pairs where both arrays are constant
   bool trivial = false;   // every holding pair is one of them
   RelationEvidence evidence;
@@ -125,7 +137,17 @@ struct FinderOptions {
   size_t decodedBudget = kDefaultDecodedBudget;
 };
 
-// Every relation that holds in the capture, in the catalogue's order.
+// What the finder finds: the relations that hold in 90% of the pairs whole
+// for their files, those that hold in at least half of them ("holds in
+// part"), and the pairs that mix frames.
+struct RelationFindings {
+  std::vector<Relation> relations, inPart;
+  std::vector<PairMix> mixedPairs;  // only pairs with findings, in pair order
+};
+
+RelationFindings findRelationFindings(const Capture& cap, const FinderOptions& options = {});
+
+// The relations alone, in the catalogue's order.
 std::vector<Relation> findRelations(const Capture& cap, const FinderOptions& options = {});
 
 }  // namespace irreport

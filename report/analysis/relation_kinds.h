@@ -27,6 +27,7 @@ constexpr bool reaches(int64_t part, int64_t whole, Share s) { return part * s.d
 constexpr int64_t needed(int64_t whole, Share s) { return (whole * s.num + s.den - 1) / s.den; }
 
 constexpr Share kHoldShare{9, 10};            // of the testable pairs
+constexpr Share kPartShare{1, 2};             // "holds in part": of the testable pairs
 constexpr int kMinTestable = 3;               // nothing from fewer testable pairs
 constexpr double kAffineMinR2 = 0.999;
 constexpr double kResidualShare = 0.01;       // largest residual against the target's range

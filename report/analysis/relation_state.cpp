@@ -108,7 +108,10 @@ const PairData& pairAt(PairSlots& s, size_t i) {
 void record(Tally& t, const Outcome& o, int pair, Observation seen) {
   if (!o.testable) return;
   ++t.tested;
-  if (!o.holds) return;
+  if (!o.holds) {
+    t.failingPairs.push_back(pair);
+    return;
+  }
   ++t.holding;
   if (o.trivial) ++t.constantHolding;
   if (t.firstPair < 0) t.firstPair = pair;
@@ -116,8 +119,8 @@ void record(Tally& t, const Outcome& o, int pair, Observation seen) {
   t.seen.push_back(std::move(seen));
 }
 
-bool meets(int tested, int holding) {
-  return tested >= kMinTestable && reaches(holding, tested, kHoldShare);
+bool meets(int tested, int holding, Share s) {
+  return tested >= kMinTestable && reaches(holding, tested, s);
 }
 
 const Tally* findTally(const Finder& f, int kind, int target, int source) {
@@ -129,7 +132,7 @@ bool abandoned(const Finder& f, const Key& key) {
   const auto it = f.tallies.find(key);
   if (it == f.tallies.end()) return false;
   const int64_t failed = it->second.tested - it->second.holding;
-  return failed * kHoldShare.den > static_cast<int64_t>(f.cap.pairs.size()) * (kHoldShare.den - kHoldShare.num);
+  return failed * kPartShare.den > static_cast<int64_t>(f.cap.pairs.size()) * (kPartShare.den - kPartShare.num);
 }
 
 void note(Finder& f, const Key& key, const Outcome& o, int pair, Observation seen) {

@@ -89,8 +89,10 @@ struct StatisticSeen {
 struct Tally {
   int tested = 0, holding = 0, constantHolding = 0, firstPair = -1;
   std::vector<int> holdingPairs;
+  std::vector<int> failingPairs;           // every tested pair where it fails (also those set aside)
   std::vector<Observation> seen;           // per holding pair
   std::vector<StatisticSeen> statistics;   // scalar-statistic: per tested pair
+  std::vector<StatisticSeen> setAside;     // scalar-statistic: tested pairs that mix frames
   CounterReset reset = CounterReset::None; // counter: through the switches
 };
 
@@ -116,12 +118,13 @@ struct Finder {
 };
 
 void record(Tally& t, const Outcome& o, int pair, Observation seen = {});
-// At least kMinTestable testable pairs, and holding in kHoldShare of them.
-bool meets(int tested, int holding);
-inline bool meets(const Tally& t) { return meets(t.tested, t.holding); }
+// At least kMinTestable testable pairs, and holding in the share `s` of them.
+bool meets(int tested, int holding, Share s);
+inline bool meets(const Tally& t, Share s) { return meets(t.tested, t.holding, s); }
 const Tally* findTally(const Finder& f, int kind, int target, int source);
-// A test that already failed in more than a tenth of the capture's pairs can
-// never hold in 90% of the pairs where it is tested: it is not run again.
+// A test that already failed in more than half of the capture's pairs can
+// never hold in half of the pairs where it is tested, nor tell a pair that
+// mixes frames: it is not run again.
 bool abandoned(const Finder& f, const Key& key);
 // Records an array-pair outcome and keeps it for replay.
 void note(Finder& f, const Key& key, const Outcome& o, int pair, Observation seen = {});
@@ -140,5 +143,23 @@ const PairData& pairAt(PairSlots& s, size_t i);
 // The passes.
 void pairKinds(Finder& f, PairData& d, PairData* prev);
 void temporalKinds(Finder& f);
+
+// The pairs that mix frames (pair_integrity.cpp), from the tallies of the
+// exact per-pair relations; per pair, the file kinds (indices into
+// capfmt::kFileKinds) told apart from raw.
+struct Integrity {
+  std::vector<PairMix> pairs;
+  std::vector<std::vector<int>> mixedKinds;  // per pair of the capture
+};
+Integrity findMixedPairs(Finder& f);
+// The tallies over the pairs whole for each test's files: a pair that mixes
+// frames for one of them is neither tested nor holding (its failure stays
+// listed).
+void judgeOverWholePairs(Finder& f, const Integrity& in);
+// Whether the pair (and the one before it, for the temporal kinds) mixes
+// frames for the files of a test.
+bool mixesFor(const Integrity& in, const Catalogue& c, int pair, int kind, int target, int source);
+// The file kind an item (array or field) is read from, or -1 (frames, pair).
+int fileKindOf(const Catalogue& c, int id);
 
 }  // namespace irreport::rel

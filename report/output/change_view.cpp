@@ -99,6 +99,30 @@ std::string cellHtml(const Capture& cap, const TableChanges& t, int pair) {
          "\" data-ext=\"" + t.table + "\">" + text + "</td>";
 }
 
+// One row for the pairs that mix frames: the files from another frame than
+// raw, the evidence on hover. None when every pair is whole.
+std::string mixedRowHtml(const Capture& cap, const std::vector<PairMix>& mixed) {
+  if (mixed.empty()) return {};
+  const int n = static_cast<int>(cap.pairs.size());
+  std::string out = "<tr class=\"mixed-frames\"><th class=\"table-name\" title=\"files from another frame than the "
+                    "pair's raw, told from the relations that hold in the other pairs\">mixed frames</th>";
+  size_t next = 0;
+  for (int i = 0; i < n; ++i) {
+    while (next < mixed.size() && mixed[next].pair < i) ++next;
+    if (next == mixed.size() || mixed[next].pair != i) {
+      out += "<td class=\"mix-none" + ffcClass(cap, i) + "\"></td>";
+      continue;
+    }
+    const PairMix& m = mixed[next];
+    std::string files;
+    for (const std::string& f : m.mixed) files += (files.empty() ? "" : ", ") + f;
+    out += "<td class=\"mix" + ffcClass(cap, i) + "\" data-pair=\"" + std::to_string(i) + "\" title=\"" +
+           escapeHtml("pair " + std::to_string(i) + ": " + files + " from another frame than raw (" + m.evidence + ")") +
+           "\">" + escapeHtml(files) + "</td>";
+  }
+  return out + "</tr>";
+}
+
 }  // namespace
 
 std::string changeLegendHtml() {
@@ -114,7 +138,7 @@ std::string changeLegendHtml() {
          "! marks a file of an unexpected size.</p>";
 }
 
-std::string changeViewHtml(const Capture& cap, const std::vector<TableChanges>& changes) {
+std::string changeViewHtml(const Capture& cap, const std::vector<TableChanges>& changes, const std::vector<PairMix>& mixed) {
   const int n = static_cast<int>(cap.pairs.size());
   std::string out = "<table id=\"changes\" class=\"changes\"><thead><tr><th class=\"table-name\">table</th>";
   for (int i = 0; i < n; ++i) {
@@ -152,7 +176,7 @@ std::string changeViewHtml(const Capture& cap, const std::vector<TableChanges>& 
     for (int i = 0; i < n; ++i) out += cellHtml(cap, t, i);
     out += "</tr>";
   }
-  out += "</tbody></table>";
+  out += mixedRowHtml(cap, mixed) + "</tbody></table>";
   out += "<h3>Tables that never change</h3><ul id=\"unchanged\" class=\"tables\">" + unchanged + "</ul>";
   if (!never.empty()) out += "<h3>Not dumped in any pair</h3><ul id=\"never-dumped\" class=\"tables\">" + never + "</ul>";
   return out;

@@ -87,7 +87,7 @@ std::string buildPage(const Capture& cap, const Analysis& analysis, const std::s
   out += "<h2>Relations</h2>" + relationsHtml(cap, analysis.relations);
   out += "<h2>What changed from one pair to the next</h2>";
   out += changeLegendHtml();
-  out += changeViewHtml(cap, analysis.changes);
+  out += changeViewHtml(cap, analysis.changes, analysis.relations.mixedPairs);
   out += "<section id=\"explorer\"></section>";
   out += "<h2>Over the pairs</h2><section id=\"plots\">" + plotsHtml(cap) + "</section>";
   out += "<h2>Contact sheet</h2><p>RGB and callback images are shown with the SDK's blue-first byte order turned "

@@ -45,7 +45,47 @@ std::string densityImage(const RelationEvidence& e) {
 
 }  // namespace
 
-std::string relationsHtml(const Capture& cap, const std::vector<Relation>& relations) {
+namespace {
+
+// One entry: the sentence, the pairs where it fails, and its evidence.
+std::string entryHtml(const Capture& cap, const Relation& r, const std::string& id) {
+  std::string out = "<li data-kind=\"" + escapeHtml(r.kind) + "\" data-target=\"" + escapeHtml(r.target) +
+                    "\" data-source=\"" + escapeHtml(r.source) + "\"" + (r.trivial ? " data-trivial=\"1\"" : "") +
+                    "><details><summary>" + escapeHtml(relationSentence(r));
+  if (!r.failing.empty()) out += " <span class=\"failing\">" + escapeHtml(failureSentence(r)) + "</span>";
+  out += "</summary>";
+  const RelationEvidence& e = r.evidence;
+  if (!e.density.empty()) {
+    out += densityImage(e);
+  } else if (!e.series.empty()) {
+    PlotSpec spec;
+    spec.id = id;
+    spec.title = e.seriesName + " by pair";
+    spec.series.push_back({e.seriesName, e.series});
+    spec.pairCount = static_cast<int>(cap.pairs.size());
+    spec.ffcOn = cap.ffcOn;
+    spec.ffcOff = cap.ffcOff;
+    spec.width = 360;
+    spec.height = 150;
+    // The switches get classes of their own: the page's plots over the
+    // pairs are the ones marked ffc-on / ffc-off.
+    std::string svg = svgPlot(spec);
+    for (const char* cls : {"ffc-on", "ffc-off"}) {
+      const std::string from = std::string("class=\"") + cls, to = std::string("class=\"relation-") + cls;
+      for (size_t at = svg.find(from); at != std::string::npos; at = svg.find(from, at + to.size()))
+        svg.replace(at, from.size(), to);
+    }
+    out += svg;
+  } else {
+    out += "<p>Byte for byte the same in every holding pair.</p>";
+  }
+  return out + "</details></li>";
+}
+
+}  // namespace
+
+std::string relationsHtml(const Capture& cap, const RelationFindings& found) {
+  const std::vector<Relation>& relations = found.relations;
   std::string out = "<section id=\"relations\" data-count=\"" + std::to_string(relations.size()) + "\">";
   out += "<style>svg.plot line.relation-ffc-on { stroke: #0a7d2c; stroke-dasharray: 4 2; } "
          "svg.plot line.relation-ffc-off { stroke: #1f4fbf; stroke-dasharray: 4 2; } "
@@ -56,39 +96,20 @@ std::string relationsHtml(const Capture& cap, const std::vector<Relation>& relat
          "each in its simplest form; open one for its evidence. The same list is in the JSON beside this page.</p>";
   if (relations.empty()) out += "<p class=\"none\">No relation holds.</p>";
   out += "<ol class=\"relations\">";
-  for (size_t i = 0; i < relations.size(); ++i) {
-    const Relation& r = relations[i];
-    out += "<li data-kind=\"" + escapeHtml(r.kind) + "\" data-target=\"" + escapeHtml(r.target) + "\" data-source=\"" +
-           escapeHtml(r.source) + "\"" + (r.trivial ? " data-trivial=\"1\"" : "") + "><details><summary>" +
-           escapeHtml(relationSentence(r)) + "</summary>";
-    const RelationEvidence& e = r.evidence;
-    if (!e.density.empty()) {
-      out += densityImage(e);
-    } else if (!e.series.empty()) {
-      PlotSpec spec;
-      spec.id = "relation-" + std::to_string(i);
-      spec.title = e.seriesName + " by pair";
-      spec.series.push_back({e.seriesName, e.series});
-      spec.pairCount = static_cast<int>(cap.pairs.size());
-      spec.ffcOn = cap.ffcOn;
-      spec.ffcOff = cap.ffcOff;
-      spec.width = 360;
-      spec.height = 150;
-      // The switches get classes of their own: the page's plots over the
-      // pairs are the ones marked ffc-on / ffc-off.
-      std::string svg = svgPlot(spec);
-      for (const char* cls : {"ffc-on", "ffc-off"}) {
-        const std::string from = std::string("class=\"") + cls, to = std::string("class=\"relation-") + cls;
-        for (size_t at = svg.find(from); at != std::string::npos; at = svg.find(from, at + to.size()))
-          svg.replace(at, from.size(), to);
-      }
-      out += svg;
-    } else {
-      out += "<p>Byte for byte the same in every holding pair.</p>";
-    }
-    out += "</details></li>";
+  for (size_t i = 0; i < relations.size(); ++i) out += entryHtml(cap, relations[i], "relation-" + std::to_string(i));
+  out += "</ol>";
+  if (!found.inPart.empty()) {
+    out += "<h3>Holds in part</h3><p>Relations that hold in at least half of the pairs where they can be tested "
+           "but in fewer than 90%, with the pairs where they fail.</p><ol class=\"relations in-part\">";
+    for (size_t i = 0; i < found.inPart.size(); ++i)
+      out += entryHtml(cap, found.inPart[i], "relation-part-" + std::to_string(i));
+    out += "</ol>";
   }
-  return out + "</ol></section>";
+  if (!found.mixedPairs.empty())
+    out += "<p class=\"mixed-pairs\">" + std::to_string(found.mixedPairs.size()) +
+           " pairs mix frames (row \u201cmixed frames\u201d of the change grid); a relation is judged over the pairs "
+           "whole for its files.</p>";
+  return out + "</section>";
 }
 
 }  // namespace irreport

@@ -9,7 +9,8 @@
 namespace irreport {
 
 // The page's section: <section id="relations"> with one entry per relation,
-// each opening its evidence.
-std::string relationsHtml(const Capture& cap, const std::vector<Relation>& relations);
+// each opening its evidence and naming the pairs where it fails, then the
+// "Holds in part" list.
+std::string relationsHtml(const Capture& cap, const RelationFindings& found);
 
 }  // namespace irreport

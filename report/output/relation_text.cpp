@@ -220,32 +220,111 @@ std::string relationSentence(const Relation& r) {
   return s.say + inPairs(r) + s.tail;
 }
 
+namespace {
+
+const char* causeName(FailureCause c) {
+  switch (c) {
+    case FailureCause::Mixed: return "mixed";
+    case FailureCause::Missing: return "missing";
+    case FailureCause::Flagged: return "flagged";
+    default: return nullptr;
+  }
+}
+
+// The mark of a cause in the lines: m mixed, x missing, f flagged, none.
+const char* causeMark(FailureCause c) {
+  switch (c) {
+    case FailureCause::Mixed: return "m";
+    case FailureCause::Missing: return "x";
+    case FailureCause::Flagged: return "f";
+    default: return "";
+  }
+}
+
+// "5m,9": each pair with the mark of its cause.
+std::string failingList(const Relation& r) {
+  std::string out;
+  for (const FailingPair& fp : r.failing) out += (out.empty() ? "" : ",") + std::to_string(fp.pair) + causeMark(fp.cause);
+  return out;
+}
+
+}  // namespace
+
 std::string relationLine(const Relation& r) {
   std::string out = r.kind + " " + r.target + " " + r.source;
   for (const auto& [k, v] : literalsOf(r)) out += " " + k + "=" + unquoted(v);
   out += " pairs=" + std::to_string(r.pairsHolding) + "/" + std::to_string(r.pairsTested);
   if (r.trivial) out += " trivial";
+  if (!r.failing.empty()) out += " failing=" + failingList(r);
   return out;
 }
 
-std::string relationsJson(const std::vector<Relation>& relations) {
-  std::string out = "{\"relations\": [";
-  for (size_t i = 0; i < relations.size(); ++i) {
-    const Relation& r = relations[i];
-    out += i ? ",\n  {" : "\n  {";
-    out += "\"kind\": " + jsonString(r.kind) + ", \"target\": " + jsonString(r.target) + ", \"source\": " + jsonString(r.source) +
-           ", \"params\": {";
-    bool first = true;
-    for (const auto& [k, v] : literalsOf(r)) {
-      out += (first ? "" : ", ") + jsonString(k) + ": " + v;
-      first = false;
-    }
-    if (r.trivial) out += std::string(first ? "" : ", ") + "\"trivial\": true";
-    out += "}, \"pairs_tested\": " + std::to_string(r.pairsTested) +
-           ", \"pairs_holding\": " + std::to_string(r.pairsHolding) + "}";
-  }
-  out += relations.empty() ? "]}\n" : "\n]}\n";
+std::string mixedPairLine(const PairMix& m) {
+  std::string files;
+  for (const std::string& f : m.mixed) files += (files.empty() ? "" : ",") + f;
+  return "mixed " + std::to_string(m.pair) + " " + files;
+}
+
+std::vector<std::string> relationLines(const RelationFindings& found) {
+  std::vector<std::string> out;
+  for (const Relation& r : found.relations) out.push_back(relationLine(r));
+  for (const Relation& r : found.inPart) out.push_back("in-part " + relationLine(r));
+  for (const PairMix& m : found.mixedPairs) out.push_back(mixedPairLine(m));
   return out;
+}
+
+std::string failureSentence(const Relation& r) {
+  if (r.failing.empty()) return {};
+  std::string out = "fails in pair" + std::string(r.failing.size() > 1 ? "s " : " ");
+  for (size_t i = 0; i < r.failing.size(); ++i) {
+    const char* cause = causeName(r.failing[i].cause);
+    out += (i ? ", " : "") + std::to_string(r.failing[i].pair) + " (" + (cause ? cause : "unexplained") + ")";
+  }
+  return out;
+}
+
+namespace {
+
+std::string entryJson(const Relation& r) {
+  std::string out = "{\"kind\": " + jsonString(r.kind) + ", \"target\": " + jsonString(r.target) +
+                    ", \"source\": " + jsonString(r.source) + ", \"params\": {";
+  bool first = true;
+  for (const auto& [k, v] : literalsOf(r)) {
+    out += (first ? "" : ", ") + jsonString(k) + ": " + v;
+    first = false;
+  }
+  if (r.trivial) out += std::string(first ? "" : ", ") + "\"trivial\": true";
+  out += "}, \"pairs_tested\": " + std::to_string(r.pairsTested) + ", \"pairs_holding\": " + std::to_string(r.pairsHolding) +
+         ", \"failing\": [";
+  for (size_t i = 0; i < r.failing.size(); ++i) {
+    const char* cause = causeName(r.failing[i].cause);
+    out += (i ? ", " : "") + std::string("{\"pair\": ") + std::to_string(r.failing[i].pair) +
+           ", \"explained\": " + (cause ? jsonString(cause) : "null") + "}";
+  }
+  return out + "]}";
+}
+
+std::string listJson(const std::vector<std::string>& entries) {
+  std::string out = "[";
+  for (size_t i = 0; i < entries.size(); ++i) out += (i ? ",\n  " : "\n  ") + entries[i];
+  return out + (entries.empty() ? "]" : "\n]");
+}
+
+std::string mixJson(const PairMix& m) {
+  std::string files;
+  for (const std::string& f : m.mixed) files += (files.empty() ? "" : ", ") + jsonString(f);
+  return "{\"pair\": " + std::to_string(m.pair) + ", \"mixed\": [" + files + "], \"evidence\": " + jsonString(m.evidence) + "}";
+}
+
+}  // namespace
+
+std::string relationsJson(const RelationFindings& found) {
+  std::vector<std::string> relations, inPart, pairs;
+  for (const Relation& r : found.relations) relations.push_back(entryJson(r));
+  for (const Relation& r : found.inPart) inPart.push_back(entryJson(r));
+  for (const PairMix& m : found.mixedPairs) pairs.push_back(mixJson(m));
+  return "{\"relations\": " + listJson(relations) + ",\n\"in_part\": " + listJson(inPart) + ",\n\"pairs\": " +
+         listJson(pairs) + "}\n";
 }
 
 }  // namespace irreport

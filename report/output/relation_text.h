@@ -13,11 +13,23 @@ namespace irreport {
 std::string relationSentence(const Relation& r);
 
 // "lut gray raw shift=0 consistency=1 ... pairs=6/6" (strings unquoted,
-// " trivial" appended when it is).
+// " trivial" appended when it is, then " failing=5m,9" when it fails
+// somewhere: m mixed, x missing, f flagged, a bare pair unexplained).
 std::string relationLine(const Relation& r);
 
+// "mixed 5 gray,cbrgb".
+std::string mixedPairLine(const PairMix& m);
+
+// The --relations-only lines: the relations, "in-part " + each relation
+// that holds in part, then one "mixed" line per pair that mixes frames.
+std::vector<std::string> relationLines(const RelationFindings& found);
+
+// "fails in pairs 5 (mixed), 9 (unexplained)", or nothing.
+std::string failureSentence(const Relation& r);
+
 // {"relations": [{"kind": ..., "target": ..., "source": ..., "params": {...},
-//  "pairs_tested": N, "pairs_holding": M}, ...]}
-std::string relationsJson(const std::vector<Relation>& relations);
+//  "pairs_tested": N, "pairs_holding": M, "failing": [{"pair": 5, "explained": "mixed"}, ...]}, ...],
+//  "in_part": [the same entries], "pairs": [{"pair": 5, "mixed": ["gray"], "evidence": "..."}]}
+std::string relationsJson(const RelationFindings& found);
 
 }  // namespace irreport

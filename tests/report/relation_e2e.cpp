@@ -39,11 +39,14 @@ std::vector<Line> parseLines(const std::string& text) {
     std::istringstream words(row);
     Line l;
     words >> l.kind >> l.target >> l.source;
+    // Relations that hold in part and the pairs that mix frames follow the relations.
+    if (l.kind == "in-part" || l.kind == "mixed") continue;
     std::string w;
     while (words >> w) {
       const size_t eq = w.find('=');
       if (eq == std::string::npos) continue;
       const std::string key = w.substr(0, eq), value = w.substr(eq + 1);
+      if (key == "failing") continue;  // the pairs where it fails (relation_rates_e2e checks the mixed ones)
       if (key == "pairs")
         std::sscanf(value.c_str(), "%d/%d", &l.holding, &l.tested);
       else
@@ -293,9 +296,10 @@ TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
   // The page and the JSON beside it carry the same list.
   ASSERT_EQ(runShell("'" + report + "' '" + out + "' '" + txt + "' -o '" + (work / "page.html").string() + "' > /dev/null"), 0);
   const std::string json = readText((work / "page.relations.json").string());
-  const std::regex entry(R"re(\{"kind": "([a-z-]+)", "target": "([\w.]+)", "source": "([\w.]+)", "params": \{[^}]*\}, "pairs_tested": (\d+), "pairs_holding": (\d+)\})re");
+  const std::regex entry(R"re(\{"kind": "([a-z-]+)", "target": "([\w.]+)", "source": "([\w.]+)", "params": \{[^}]*\}, "pairs_tested": (\d+), "pairs_holding": (\d+), "failing": \[[^\]]*\]\})re");
   std::set<std::string> fromJson;
-  for (auto it = std::sregex_iterator(json.begin(), json.end(), entry); it != std::sregex_iterator(); ++it)
+  const std::string reportedPart = json.substr(0, json.find("\n\"in_part\": "));  // the relations, before those that hold in part
+  for (auto it = std::sregex_iterator(reportedPart.begin(), reportedPart.end(), entry); it != std::sregex_iterator(); ++it)
     fromJson.insert((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str());
   EXPECT_EQ(fromJson, got) << json;
   EXPECT_EQ(json.rfind("{\"relations\": [", 0), 0u);

@@ -54,9 +54,9 @@ TEST(RelationFinder, HoldsInNinetyPercentOfTheTestablePairs) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {10, 1, {"equal f20 raw pairs=9/10"}},
+      {10, 1, {"equal f20 raw pairs=9/10 failing=1"}},
       {10, 2, {}},
-      {20, 2, {"equal f20 raw pairs=18/20"}},
+      {20, 2, {"equal f20 raw pairs=18/20 failing=1,4"}},
       {20, 3, {}},
   };
   for (const Case& c : cases) {
@@ -78,9 +78,9 @@ TEST(RelationFinder, NothingFromFewerThanThreeTestablePairs) {
       {"three pairs", 3, {}, {}, {"equal f20 raw pairs=3/3"}},
       {"two pairs", 2, {}, {}, {}},
       {"one pair", 1, {}, {}, {}},
-      {"missing in two of five", 5, {{0, 0}, {3, 0}}, {}, {"equal f20 raw pairs=3/3"}},
+      {"missing in two of five", 5, {{0, 0}, {3, 0}}, {}, {"equal f20 raw pairs=3/3 failing=0x,3x"}},
       {"missing in three of five", 5, {{0, 0}, {3, 0}, {4, 0}}, {}, {}},
-      {"truncated and oversized in two of five", 5, {{1, 22}, {2, 26}}, {}, {"equal f20 raw pairs=3/3"}},
+      {"truncated and oversized in two of five", 5, {{1, 22}, {2, 26}}, {}, {"equal f20 raw pairs=3/3 failing=1f,2f"}},
       {"truncated, oversized and flagged in three of five", 5, {{1, 22}, {2, 26}}, {4}, {}},
   };
   for (const Case& c : cases) {
@@ -112,7 +112,7 @@ TEST(RelationFinder, ConstantArraysOnlyEqualOrOffsetEachOtherAndSaySo) {
                            "offset raw ref c=-9 pairs=4/4 trivial", "equal raw f20 pairs=4/4 trivial"}));
   ASSERT_EQ(rs.size(), 6u);
   EXPECT_NE(irreport::relationSentence(rs[5]).find("trivial: both constant"), std::string::npos);
-  EXPECT_NE(irreport::relationsJson(rs).find("\"trivial\": true"), std::string::npos);
+  EXPECT_NE(irreport::relationsJson({rs, {}, {}}).find("\"trivial\": true"), std::string::npos);
 }
 
 TEST(RelationFinder, ConstantWideArraysOffsetEachOtherButMapNothing) {
@@ -161,7 +161,7 @@ TEST(RelationFinder, FoldingNeverDropsARelationNotStatedThroughAnotherMember) {
       {"look-up from the first of two equal arrays", 6, {}, {}, false, {"lut gray raw shift=0 consistency=1 pairs=6/6"}},
       {"the same beside an exact image of another array", 6, {}, {}, true,
        {"lut gray raw shift=0 consistency=1 pairs=6/6"}},
-      {"only through the later member", 20, {3, 9}, {14}, true, {"lut gray f20 shift=0 consistency=1 pairs=19/20"}},
+      {"only through the later member", 20, {3, 9}, {14}, true, {"lut gray f20 shift=0 consistency=1 pairs=19/20 failing=14"}},
   };
   const int64_t levels[4] = {100, 200, 300, 400};
   const int64_t gray[4] = {7, 50, 51, 3};  // not affine in the level
@@ -273,10 +273,125 @@ TEST(RelationFinder, JsonHasTheIssueShape) {
   r.params = irreport::LutParams{4, 1, irreport::TableAgreement{250, 256, "window"}};
   r.pairsTested = 24;
   r.pairsHolding = 24;
-  EXPECT_EQ(irreport::relationsJson({r}),
+  EXPECT_EQ(irreport::relationsJson({{r}, {}, {}}),
             "{\"relations\": [\n  {\"kind\": \"lut\", \"target\": \"gray\", \"source\": \"raw\", \"params\": {\"shift\": 4, "
             "\"consistency\": 1, \"agreement\": 250, \"entries\": 256, \"index\": \"window\"}, \"pairs_tested\": 24, "
-            "\"pairs_holding\": 24}\n]}\n");
-  EXPECT_EQ(irreport::relationsJson({}), "{\"relations\": []}\n");
+            "\"pairs_holding\": 24, \"failing\": []}\n],\n\"in_part\": [],\n\"pairs\": []}\n");
+  EXPECT_EQ(irreport::relationsJson({}), "{\"relations\": [],\n\"in_part\": [],\n\"pairs\": []}\n");
   EXPECT_EQ(irreport::relationLine(r), "lut gray raw shift=4 consistency=1 agreement=250 entries=256 index=window pairs=24/24");
+  // Failing pairs, each with its cause; pairs that mix frames after the lists.
+  r.pairsTested = 22;
+  r.pairsHolding = 21;
+  r.failing = {{5, irreport::FailureCause::Mixed}, {9, irreport::FailureCause::Unexplained},
+               {12, irreport::FailureCause::Missing}, {13, irreport::FailureCause::Flagged}};
+  Relation part = r;
+  part.pairsHolding = 15;
+  const irreport::RelationFindings found{{r}, {part}, {{5, {"gray", "cbrgb"}, "gray: lut gray raw fails \"here\""}}};
+  EXPECT_EQ(irreport::relationLine(r),
+            "lut gray raw shift=4 consistency=1 agreement=250 entries=256 index=window pairs=21/22 failing=5m,9,12x,13f");
+  EXPECT_EQ(irreport::relationLines(found),
+            (std::vector<std::string>{
+                "lut gray raw shift=4 consistency=1 agreement=250 entries=256 index=window pairs=21/22 failing=5m,9,12x,13f",
+                "in-part lut gray raw shift=4 consistency=1 agreement=250 entries=256 index=window pairs=15/22 "
+                "failing=5m,9,12x,13f",
+                "mixed 5 gray,cbrgb"}));
+  const std::string failing = ", \"failing\": [{\"pair\": 5, \"explained\": \"mixed\"}, {\"pair\": 9, \"explained\": null}, "
+                              "{\"pair\": 12, \"explained\": \"missing\"}, {\"pair\": 13, \"explained\": \"flagged\"}]}";
+  const std::string params = "\"params\": {\"shift\": 4, \"consistency\": 1, \"agreement\": 250, \"entries\": 256, "
+                             "\"index\": \"window\"}, \"pairs_tested\": 22, ";
+  EXPECT_EQ(irreport::relationsJson(found),
+            "{\"relations\": [\n  {\"kind\": \"lut\", \"target\": \"gray\", \"source\": \"raw\", " + params +
+                "\"pairs_holding\": 21" + failing + "\n],\n\"in_part\": [\n  {\"kind\": \"lut\", \"target\": \"gray\", "
+                "\"source\": \"raw\", " + params + "\"pairs_holding\": 15" + failing +
+                "\n],\n\"pairs\": [\n  {\"pair\": 5, \"mixed\": [\"gray\", \"cbrgb\"], \"evidence\": \"gray: lut gray raw "
+                "fails \\\"here\\\"\"}\n]}\n");
+}
+
+namespace {
+
+// The pipeline capture with gray (and, when `callback`, cbrgb) of the pairs
+// in `stale` taken from the pair before: those pairs mix two frames.
+irreport::Capture staleGray(int pairs, const std::vector<int>& stale, bool callback) {
+  irreport::Capture cap = relfx::pipelineCapture(2, pairs, 160, 120);
+  for (int p : stale) {
+    auto& files = cap.pairs[static_cast<size_t>(p)].files;
+    const auto& before = cap.pairs[static_cast<size_t>(p - 1)].files;
+    files["gray"] = before.at("gray");
+    if (callback) files["cbrgb"] = before.at("cbrgb");
+  }
+  return cap;
+}
+
+std::string lineOf(const std::vector<Relation>& rs, const std::string& kindTargetSource) {
+  for (const Relation& r : rs)
+    if (r.kind + " " + r.target + " " + r.source == kindTargetSource) return irreport::relationLine(r);
+  return "";
+}
+
+}  // namespace
+
+TEST(PairIntegrity, AStaleGrayIsToldApartAndItsRelationsAreJudgedOverWholePairs) {
+  struct Case {
+    const char* name;
+    std::vector<int> stale;
+    bool callback;
+    std::vector<std::string> mixed;  // "mixed PAIR FILES" lines
+    std::string lut, palette;        // the lines of the two relations through gray
+  };
+  const Case cases[] = {
+      {"one pair of ten", {5}, false, {"mixed 5 gray"},
+       "lut gray raw shift=0 consistency=1 agreement=828 entries=828 index=window pairs=9/9 failing=5m",
+       "palette rgb gray order=BGR consistency=1 agreement=226 entries=226 pairs=9/9 failing=5m"},
+      {"with the callback image of gray's frame", {5}, true, {"mixed 5 gray,cbrgb"},
+       "lut gray raw shift=0 consistency=1 agreement=828 entries=828 index=window pairs=9/9 failing=5m",
+       "palette rgb gray order=BGR consistency=1 agreement=226 entries=226 pairs=9/9 failing=5m"},
+      {"four pairs of ten: under 90% of all, every whole pair holds", {1, 4, 7, 9}, false,
+       {"mixed 1 gray", "mixed 4 gray", "mixed 7 gray", "mixed 9 gray"},
+       "lut gray raw shift=0 consistency=1 agreement=828 entries=828 index=window pairs=6/6 failing=1m,4m,7m,9m",
+       "palette rgb gray order=BGR consistency=1 agreement=226 entries=226 pairs=6/6 failing=1m,4m,7m,9m"},
+  };
+  for (const Case& c : cases) {
+    const irreport::RelationFindings found = irreport::findRelationFindings(staleGray(10, c.stale, c.callback));
+    std::vector<std::string> mixed;
+    for (const irreport::PairMix& m : found.mixedPairs) {
+      mixed.push_back(irreport::mixedPairLine(m));
+      EXPECT_NE(m.evidence.find("lut gray raw fails here"), std::string::npos) << c.name << ": " << m.evidence;
+      EXPECT_NE(m.evidence.find("rgb read back through pal is a look-up of raw"), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(mixed, c.mixed) << c.name;
+    EXPECT_EQ(lineOf(found.relations, "lut gray raw"), c.lut) << c.name;
+    EXPECT_EQ(lineOf(found.relations, "palette rgb gray"), c.palette) << c.name;
+    EXPECT_EQ(lineOf(found.relations, "equal f20 raw"), "equal f20 raw pairs=10/10") << c.name << ": untouched by gray";
+    // Decoding each pass anew tells the same pairs apart.
+    EXPECT_EQ(irreport::relationLines(irreport::findRelationFindings(staleGray(10, c.stale, c.callback), irreport::FinderOptions{0})),
+              irreport::relationLines(found)) << c.name;
+  }
+}
+
+TEST(PairIntegrity, AFailureWithoutASecondWitnessIsNoMixAndHoldsInPart) {
+  // f20 spoiled in four pairs of ten: only its relation to raw fails there,
+  // which tells no frame apart. 6 of 10: holds in part, failures unexplained.
+  irreport::Capture cap = copies(10);
+  for (int p : {1, 3, 6, 8}) spoil(cap, p);
+  const irreport::RelationFindings found = irreport::findRelationFindings(cap);
+  EXPECT_TRUE(found.relations.empty());
+  EXPECT_TRUE(found.mixedPairs.empty());
+  ASSERT_EQ(found.inPart.size(), 1u);
+  EXPECT_EQ(irreport::relationLine(found.inPart[0]), "equal raw f20 pairs=6/10 failing=1,3,6,8");
+  spoil(cap, 9);
+  EXPECT_EQ(irreport::findRelationFindings(cap).inPart.size(), 1u) << "5 of 10: half";
+  spoil(cap, 0);
+  EXPECT_TRUE(irreport::findRelationFindings(cap).inPart.empty()) << "4 of 10: under half";
+}
+
+TEST(PairIntegrity, RandomCapturesListNoPairAsMixed) {
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    const irreport::RelationFindings found = irreport::findRelationFindings(relfx::randomCapture(seed, 3, 320, 240));
+    EXPECT_TRUE(found.mixedPairs.empty()) << "seed " << seed;
+    EXPECT_TRUE(found.inPart.empty()) << "seed " << seed;
+  }
+  // Twelve pairs of random data: more pairs to fail in, still nothing.
+  const irreport::RelationFindings found = irreport::findRelationFindings(relfx::randomCapture(7, 12, 160, 120));
+  EXPECT_TRUE(found.mixedPairs.empty());
+  EXPECT_TRUE(found.relations.empty());
 }

@@ -2,7 +2,10 @@
 // 100 Hz (warm-up 0). Which pairs mix two frames depends on the machine, so
 // every expectation follows from the capture's own call log (frame_truth):
 // a core relation of sim/README.md must be reported wherever at least 90% of
-// the pairs are whole for its files, and every pair whole for gray, raw, rgb,
+// the pairs are whole for its files (the look-up and the palette wherever
+// three are: the finder judges them over the pairs it tells whole), the
+// pairs the finder lists as mixing gray must be ones the log allows, and
+// those the files show gray the odd one in listed; every pair whole for gray, raw, rgb,
 // lut, win and pal must satisfy gray = T[raw] through the window and
 // rgb = pal[gray] exactly.
 #include <algorithm>
@@ -36,11 +39,12 @@ constexpr Rate kRates[] = {{5, 6}, {5, 12}, {10, 24}, {25, 48}, {60, 24}, {100, 
 struct Core {
   const char* relation;  // kind target source
   std::vector<std::string> files;
+  bool overWhole;  // required wherever three pairs are whole for its files (the finder tells those pairs)
 };
 const Core kCore[] = {
-    {"lut gray raw", {"gray", "raw"}},      {"palette rgb gray", {"rgb", "gray"}},
-    {"histogram hist raw", {"hist", "raw"}}, {"equal f20 raw", {"f20", "raw"}},
-    {"equal cbrgb rgb", {"cbrgb", "rgb"}},
+    {"lut gray raw", {"gray", "raw"}, true},       {"palette rgb gray", {"rgb", "gray"}, true},
+    {"histogram hist raw", {"hist", "raw"}, false}, {"equal f20 raw", {"f20", "raw"}, false},
+    {"equal cbrgb rgb", {"cbrgb", "rgb"}, false},
 };
 
 bool wholeFor(const frametruth::PairTruth& t, const std::vector<std::string>& files) {
@@ -108,6 +112,50 @@ std::string pipelineMismatch(const fs::path& out, int pair, int w, int h, bool w
   return "";
 }
 
+// The pairs the finder lists as mixing frames ("mixed PAIR FILES" lines),
+// with their file kinds.
+std::map<int, std::set<std::string>> mixedLines(const std::string& text) {
+  std::map<int, std::set<std::string>> out;
+  std::istringstream in(text);
+  std::string row;
+  while (std::getline(in, row)) {
+    std::istringstream words(row);
+    std::string word, files;
+    int pair = -1;
+    if (!(words >> word) || word != "mixed" || !(words >> pair >> files)) continue;
+    std::istringstream list(files);
+    for (std::string f; std::getline(list, f, ',');) out[pair].insert(f);
+  }
+  return out;
+}
+
+// Recomputed from the files alone: gray is not one value per raw value while
+// rgb is (and every rgb pixel is a pal entry), i.e. rgb = pal[T[raw]] with
+// gray the odd one.
+bool grayIsTheOddOne(const fs::path& out, int pair, int w, int h) {
+  char base[32];
+  capfmt::pairName(base, sizeof base, pair);
+  const fs::path b = out / base;
+  auto file = [&](const char* ext) { return readBytes(fs::path(b.string() + "." + ext)); };
+  const auto gray = file("gray"), rgb = file("rgb"), raw = file("raw"), pal = file("pal");
+  const size_t px = static_cast<size_t>(w) * static_cast<size_t>(h);
+  if (gray.size() != px || rgb.size() != 3 * px || raw.size() != px / 2 || pal.size() != 1024) return false;
+  std::set<uint32_t> colours;
+  for (size_t g = 0; g < 256; ++g) colours.insert(pal[4 * g] | pal[4 * g + 1] << 8 | pal[4 * g + 2] << 16);
+  std::map<int64_t, uint8_t> grayOf;
+  std::map<int64_t, uint32_t> rgbOf;
+  bool grayFollows = true;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x, s = static_cast<size_t>(y / 2) * (w / 2) + x / 2;
+      const int64_t r = raw[2 * s] | raw[2 * s + 1] << 8;
+      const uint32_t c = rgb[3 * i] | rgb[3 * i + 1] << 8 | rgb[3 * i + 2] << 16;
+      if (!colours.count(c) || rgbOf.emplace(r, c).first->second != c) return false;
+      grayFollows &= grayOf.emplace(r, gray[i]).first->second == gray[i];
+    }
+  return !grayFollows;
+}
+
 }  // namespace
 
 TEST(RelationRates, CoreRelationsWhereverTheLogShowsEnoughWholePairs) {
@@ -138,7 +186,7 @@ TEST(RelationRates, CoreRelationsWhereverTheLogShowsEnoughWholePairs) {
     for (const Core& c : kCore) {
       int whole = 0;
       for (const auto& t : truth) whole += wholeFor(t, c.files) ? 1 : 0;
-      if (whole < 3 || whole * 10 < rate.pairs * 9) continue;
+      if (whole < 3 || (!c.overWhole && whole * 10 < rate.pairs * 9)) continue;
       EXPECT_TRUE(found.count(c.relation)) << label << ": " << c.relation << " whole in " << whole << "\n" << relText;
     }
     if (found.count("lut gray raw")) {
@@ -155,6 +203,25 @@ TEST(RelationRates, CoreRelationsWhereverTheLogShowsEnoughWholePairs) {
     }
     if (found.count("palette rgb gray")) {
       EXPECT_NE(found.at("palette rgb gray").find(" order=BGR "), std::string::npos) << label;
+    }
+
+    // The pairs that mix frames: every pair listed for gray may differ there
+    // by the log, and every pair where the files show gray as the odd one
+    // is listed.
+    const auto mixed = mixedLines(relText);
+    for (const auto& [pair, files] : mixed) {
+      ASSERT_TRUE(pair >= 0 && pair < rate.pairs) << label << ": mixed " << pair;
+      const auto& t = truth[static_cast<size_t>(pair)];
+      if (files.count("gray")) {
+        EXPECT_TRUE(!t.rawKnown || t.mayDiffer.count("gray")) << label << ": pair " << pair;
+      }
+    }
+    int odd = 0;
+    for (int i = 0; i < rate.pairs; ++i) {
+      if (!grayIsTheOddOne(work / "out", i, 320, 240)) continue;
+      ++odd;
+      const auto it = mixed.find(i);
+      EXPECT_TRUE(it != mixed.end() && it->second.count("gray")) << label << ": pair " << i << " not listed\n" << relText;
     }
 
     // The recursive filters, where every step inside a phase joins two
@@ -185,8 +252,9 @@ TEST(RelationRates, CoreRelationsWhereverTheLogShowsEnoughWholePairs) {
     }
     int whole = 0;
     for (const auto& t : truth) whole += t.whole ? 1 : 0;
-    std::printf("%s: %d whole pairs; %d whole for gray, raw, rgb (%d also for lut, win); %d of %d steps consecutive\n",
-                label.c_str(), whole, checked, windowed, good, steps);
+    std::printf("%s: %d whole pairs; %d whole for gray, raw, rgb (%d also for lut, win); %d of %d steps consecutive; "
+                "%d pairs listed as mixing frames, %d with gray the odd one by the files\n",
+                label.c_str(), whole, checked, windowed, good, steps, static_cast<int>(mixed.size()), odd);
     std::printf("%s", relText.c_str());
   }
   fs::remove_all(root);

@@ -7,9 +7,9 @@
 
 TEST(RelationSection, MarksTrivialRelations) {
   const irreport::Capture cap = relfx::constantArraysCapture();
-  const auto rs = irreport::findRelations(cap);
-  ASSERT_EQ(rs.size(), 6u);
-  const std::string html = irreport::relationsHtml(cap, rs);
+  const auto found = irreport::findRelationFindings(cap);
+  ASSERT_EQ(found.relations.size(), 6u);
+  const std::string html = irreport::relationsHtml(cap, found);
   EXPECT_NE(html.find("data-count=\"6\""), std::string::npos);
   EXPECT_NE(html.find("data-trivial=\"1\""), std::string::npos);
 }
