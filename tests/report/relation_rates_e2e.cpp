@@ -185,8 +185,20 @@ TEST(RelationRates, CoreRelationsWhereverTheLogShowsEnoughWholePairs) {
     // for their files.
     for (const Core& c : kCore) {
       int whole = 0;
-      for (const auto& t : truth) whole += wholeFor(t, c.files) ? 1 : 0;
+      int inPhase[3] = {0, 0, 0}, wholeInPhase[3] = {0, 0, 0};
+      for (size_t i = 0; i < truth.size(); ++i) {
+        const int ph = capfmt::pairPhase(static_cast<int64_t>(i), capfmt::ffcOnPair(rate.pairs), capfmt::ffcOffPair(rate.pairs));
+        const bool w = wholeFor(truth[i], c.files);
+        whole += w ? 1 : 0;
+        ++inPhase[ph];
+        wholeInPhase[ph] += w ? 1 : 0;
+      }
       if (whole < 3 || (!c.overWhole && whole * 10 < rate.pairs * 9)) continue;
+      // Over whole pairs the finder can tell only where the mixed pairs are
+      // the fewer: in the run and in every phase (a busy machine can mix more).
+      bool tellable = 2 * whole > rate.pairs;
+      for (int ph = 0; ph < 3; ++ph) tellable &= 2 * wholeInPhase[ph] >= inPhase[ph];
+      if (c.overWhole && !tellable) continue;
       EXPECT_TRUE(found.count(c.relation)) << label << ": " << c.relation << " whole in " << whole << "\n" << relText;
     }
     if (found.count("lut gray raw")) {
