@@ -17,12 +17,6 @@ namespace irreport {
 
 namespace {
 
-uint64_t loadBits(const uint8_t* p, size_t bytes) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < bytes; ++i) v |= uint64_t{p[i]} << (8 * i);
-  return v;
-}
-
 bool isFloat(capfmt::Elem t) { return t == capfmt::Elem::F32 || t == capfmt::Elem::F64; }
 
 // Steps between consecutive present pairs: within a phase they must go
@@ -55,6 +49,22 @@ double elementAsDouble(uint64_t bits, capfmt::Elem t) {
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
+}
+
+uint64_t elementBits(const uint8_t* p, size_t bytes) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < bytes; ++i) v |= uint64_t{p[i]} << (8 * i);
+  return v;
+}
+
+double elementNumber(uint64_t bits, capfmt::Elem t) {
+  switch (t) {
+    case capfmt::Elem::S16: return static_cast<int16_t>(static_cast<uint16_t>(bits));
+    case capfmt::Elem::S32: return static_cast<int32_t>(static_cast<uint32_t>(bits));
+    case capfmt::Elem::F32:
+    case capfmt::Elem::F64: return elementAsDouble(bits, t);
+    default: return static_cast<double>(bits);
+  }
 }
 
 std::vector<int> pairPhases(size_t pairCount, int ffcOn, int ffcOff) {
@@ -90,7 +100,7 @@ FileClasses classifyFile(const std::vector<const std::vector<uint8_t>*>& files, 
       if (counts[k] <= e) continue;
       const size_t pair = present[k];
       const int ph = phases[pair];
-      const uint64_t v = loadBits(files[pair]->data() + at, width);
+      const uint64_t v = elementBits(files[pair]->data() + at, width);
       if (!any) first = v;
       constant = constant && v == first;
       auto& pv = perPhase[static_cast<size_t>(ph)];

@@ -63,6 +63,13 @@ FieldClasses classifyFields(const Capture& cap);
 // The value of a float element (f32, f64) from its stored bits.
 double elementAsDouble(uint64_t bits, capfmt::Elem type);
 
+// The stored bits of the element of `bytes` bytes at `p` (little-endian).
+uint64_t elementBits(const uint8_t* p, size_t bytes);
+
+// The value of any element from its stored bits: unsigned, sign-extended
+// (s16, s32) or float.
+double elementNumber(uint64_t bits, capfmt::Elem type);
+
 // The name of the field element that starts at `offset` of `kind` ("name[i]"
 // for the i-th element of a field with a count), or "" when none does.
 std::string fieldNameAt(const capfmt::FileKind& kind, uint64_t offset);
