@@ -153,3 +153,25 @@ test('keyboard only: from the contents bar to the images, then a probed pixel mo
   assert.deepEqual(page.irpErrors, []);
   await page.close();
 });
+
+test('keyboard only: the change grid is one Tab stop, arrows move between cells, Enter opens one and hands the keys to the table', async () => {
+  const page = await fresh(1400, 900);
+  const active = () => page.evaluate(() => { const a = document.activeElement; return a.tagName + (a.hash || '') + (a.dataset && a.dataset.ext ? ':' + a.dataset.ext + '@' + a.dataset.pair : ''); });
+  for (let i = 0; i < 8 && (await active()) !== 'A#changes-title'; ++i) await page.keyboard.press('Tab');
+  assert.equal(await active(), 'A#changes-title');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Tab');
+  const first = await page.$eval('table#changes td[data-ext]', (td) => 'TD:' + td.dataset.ext + '@' + td.dataset.pair);
+  assert.equal(await active(), first, 'the grid\'s first cell is the next Tab stop');
+  const rows = await page.$$eval('table#changes tbody tr', (trs) => trs.map((tr) => tr.dataset.table));
+  for (const key of ['ArrowDown', 'ArrowDown', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowLeft']) await page.keyboard.press(key);
+  assert.equal(await active(), 'TD:' + rows[2] + '@2');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#irp-table[data-ext="' + rows[2] + '"][data-pair="2"][data-complete="1"]');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'irp-table-box');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForSelector('#irp-table[data-ext="' + rows[2] + '"][data-pair="3"][data-complete="1"]');
+  // One Tab stop for the grid: the cell last moved to.
+  assert.equal(await page.$$eval('table#changes td[tabindex="0"]', (tds) => tds.length), 1);
+  await page.close();
+});
