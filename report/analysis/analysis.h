@@ -1,7 +1,7 @@
 // The analysis of a capture, computed once: what changed from one pair to
 // the next, the phase classification of every file's elements, what changes
-// at FFC, and the relations the finder keeps. Plain values; the writers in output/ turn them
-// into the page and the JSON files.
+// at FFC, and the relations the finder keeps. Plain values; the writers in
+// output/ turn them into the page and the JSON files.
 #pragma once
 #include <vector>
 

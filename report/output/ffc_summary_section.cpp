@@ -44,7 +44,8 @@ std::string phaseCell(const PhaseValues& p) {
 
 std::string stepCell(const std::optional<double>& step, double spread) {
   if (!step) return "<td class=\"step none\">—</td>";
-  std::string text = (*step > 0 ? "+" : "") + rounded(*step);
+  std::string text = *step > 0 ? "+" : "";
+  text += rounded(*step);
   if (*step != 0 && spread > 0)
     text += " <span class=\"ratio\">" + rounded(std::round(std::fabs(*step) / spread * 10) / 10) + "× spread</span>";
   else if (*step != 0)
