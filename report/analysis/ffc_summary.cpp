@@ -50,65 +50,103 @@ FieldClass mainClass(const std::array<uint64_t, 4>& counts) {
   return best;
 }
 
-// Per-phase values, the per-pair series (mean of the elements a pair has) and
-// the element that changes most across a switch.
+// The numbers of the first `n` elements at `p`.
+void readNumbers(const uint8_t* p, uint64_t n, capfmt::Elem type, std::vector<double>& out) {
+  const size_t width = capfmt::elemBytes(type);
+  out.resize(n);
+  for (uint64_t e = 0; e < n; ++e) out[e] = elementNumber(elementBits(p + e * width, width), type);
+}
+
+// The element that changes most from `before` to `after` (a switch's two
+// pairs), if it changes more than `best`.
+void largestStep(FfcRow& row, const std::vector<double>& before, const std::vector<double>& after, double& best) {
+  const size_t width = capfmt::elemBytes(row.type);
+  for (size_t e = 0; e < std::min(before.size(), after.size()); ++e) {
+    const double d = std::fabs(after[e] - before[e]);
+    if (d > best) {
+      best = d;
+      row.plotOffset = row.offset + e * width;
+    }
+  }
+}
+
+// A NaN among the values gives no score rather than an order that is not one.
+double scoreOf(const FfcRow& row) {
+  double score = 0;
+  for (const auto& s : row.steps) {
+    if (!s || !(std::fabs(*s) > 0) || std::isnan(row.spread)) continue;
+    score = std::max(score, row.spread > 0 ? std::fabs(*s) / row.spread : std::numeric_limits<double>::infinity());
+  }
+  return score;
+}
+
+// Per-phase values over the evidence pairs; the series (a pair's mean) and
+// its steps at the switches and spread within the phases; the element that
+// steps most.
 void measure(FfcRow& row, const std::vector<const std::vector<uint8_t>*>& files, const std::vector<int>& phases) {
   const size_t width = capfmt::elemBytes(row.type);
-  std::vector<std::optional<double>> series(files.size());
   std::array<double, kPhaseCount> sums{};
   std::array<uint64_t, kPhaseCount> counts{};
+  std::vector<double> now, before;
+  double moved = 0, gaps = 0, best = -1, mean = 0, prevMean = 0;
+  std::optional<size_t> prev;
   for (size_t i = 0; i < files.size(); ++i) {
-    if (!files[i]) continue;
-    const uint64_t have = std::min<uint64_t>(row.elements, files[i]->size() / width);
+    const uint64_t have = files[i] ? std::min<uint64_t>(row.elements, files[i]->size() / width) : 0;
     if (!have) continue;
-    PhaseValues& pv = row.phases[static_cast<size_t>(phases[i])];
+    readNumbers(files[i]->data(), have, row.type, now);
+    const auto ph = static_cast<size_t>(phases[i]);
+    PhaseValues& pv = row.phases[ph];
+    const auto [lo, hi] = std::minmax_element(now.begin(), now.end());
+    pv.min = counts[ph] ? std::min(pv.min, *lo) : *lo;
+    pv.max = counts[ph] ? std::max(pv.max, *hi) : *hi;
     double sum = 0;
-    for (uint64_t e = 0; e < have; ++e) {
-      const double v = elementNumber(elementBits(files[i]->data() + e * width, width), row.type);
-      sum += v;
-      if (counts[static_cast<size_t>(phases[i])]++ == 0) {
-        pv.min = pv.max = v;
-      } else {
-        pv.min = std::min(pv.min, v);
-        pv.max = std::max(pv.max, v);
-      }
-    }
+    for (double v : now) sum += v;
+    counts[ph] += have;
+    sums[ph] += sum;
     ++pv.pairs;
-    sums[static_cast<size_t>(phases[i])] += sum;
-    series[i] = sum / static_cast<double>(have);
+    mean = sum / static_cast<double>(have);
+    if (prev && phases[*prev] == phases[i]) {
+      moved += std::fabs(mean - prevMean);
+      gaps += static_cast<double>(i - *prev);
+    } else if (prev && phases[i] == phases[*prev] + 1) {
+      row.steps[ph - 1] = mean - prevMean;
+      largestStep(row, before, now, best);
+    }
+    prev = i;
+    prevMean = mean;
+    std::swap(before, now);
   }
   for (size_t p = 0; p < kPhaseCount; ++p)
     if (counts[p]) row.phases[p].mean = sums[p] / static_cast<double>(counts[p]);
-
-  double moved = 0, gaps = 0, bestStep = -1;
-  std::optional<size_t> prev;
-  for (size_t i = 0; i < series.size(); ++i) {
-    if (!series[i]) continue;
-    if (prev && phases[*prev] == phases[i]) {
-      moved += std::fabs(*series[i] - *series[*prev]);
-      gaps += static_cast<double>(i - *prev);
-    } else if (prev && phases[i] == phases[*prev] + 1 && phases[i] >= 1) {
-      row.steps[static_cast<size_t>(phases[i] - 1)] = *series[i] - *series[*prev];
-      // The element to plot: the one with the largest step at a switch.
-      const uint64_t both = std::min(files[i]->size(), files[*prev]->size()) / width;
-      for (uint64_t e = 0; e < std::min(both, row.elements); ++e) {
-        const double d = std::fabs(elementNumber(elementBits(files[i]->data() + e * width, width), row.type) -
-                                   elementNumber(elementBits(files[*prev]->data() + e * width, width), row.type));
-        if (d > bestStep) {
-          bestStep = d;
-          row.plotOffset = row.offset + e * width;
-        }
-      }
-    }
-    prev = i;
-  }
   row.spread = gaps > 0 ? moved / gaps : 0;
-  // A NaN among the values gives no score rather than an order that is not one.
-  for (const auto& s : row.steps) {
-    if (!s || !(std::fabs(*s) > 0)) continue;
-    const double score = std::isnan(row.spread) ? 0 : row.spread > 0 ? std::fabs(*s) / row.spread : std::numeric_limits<double>::infinity();
-    if (score > row.score) row.score = score;
-  }
+  row.score = scoreOf(row);
+}
+
+// The analysis' classes of a whole file at `type`, or null.
+const FileClasses* classesOf(const FieldClasses& fields, const capfmt::FileKind& kind, capfmt::Elem type) {
+  for (const FileClasses& fc : fields.files)
+    if (fc.kind == &kind && fc.type == type) return &fc;
+  return nullptr;
+}
+
+// The row of one unit, classified here unless `known`; none when it holds
+// no element or none that changes.
+std::optional<FfcRow> rowOf(const capfmt::FileKind& kind, const Unit& u,
+                            const std::vector<const std::vector<uint8_t>*>& files, const std::vector<int>& phases,
+                            const FileClasses* known) {
+  const FileClasses fc = known ? *known : classifyFile(files, phases, u.type);
+  if (fc.elements == 0 || fc.counts[static_cast<size_t>(FieldClass::Constant)] == fc.elements) return std::nullopt;
+  FfcRow row;
+  row.kind = &kind;
+  row.field = u.field;
+  row.offset = u.offset;
+  row.elements = fc.elements;
+  row.type = u.type;
+  row.counts = fc.counts;
+  row.cls = mainClass(fc.counts);
+  row.plotOffset = u.offset;
+  measure(row, files, phases);
+  return row;
 }
 
 // The step as a share of the values' size, to order rows of equal score.
@@ -140,28 +178,14 @@ FfcSummary summariseFfc(const Capture& cap, const FieldClasses& fields, const st
       }
     if (!any) continue;
     for (const Unit& u : unitsOf(kind)) {
-      const auto slices = sliceOf(files, u);
-      std::vector<const std::vector<uint8_t>*> ptrs(slices.size(), nullptr);
-      for (size_t i = 0; i < slices.size(); ++i)
-        if (files[i] && !slices[i].empty()) ptrs[i] = &slices[i];
-      const FileClasses* known = nullptr;
-      if (u.field.empty() && mixedPairs.empty())
-        for (const FileClasses& fc : fields.files)
-          if (fc.kind == &kind && fc.type == u.type) known = &fc;
-      const FileClasses classes = known ? FileClasses{} : classifyFile(ptrs, phases, u.type);
-      const FileClasses& fc = known ? *known : classes;
-      if (fc.elements == 0 || fc.counts[static_cast<size_t>(FieldClass::Constant)] == fc.elements) continue;
-      FfcRow row;
-      row.kind = &kind;
-      row.field = u.field;
-      row.offset = u.offset;
-      row.elements = fc.elements;
-      row.type = u.type;
-      row.counts = fc.counts;
-      row.cls = mainClass(fc.counts);
-      row.plotOffset = u.offset;
-      measure(row, ptrs, phases);
-      out.rows.push_back(std::move(row));
+      // A field is judged on its own bytes, a whole file on the files as they are.
+      const bool whole = u.field.empty();
+      const auto slices = whole ? std::vector<std::vector<uint8_t>>{} : sliceOf(files, u);
+      std::vector<const std::vector<uint8_t>*> ptrs = files;
+      if (!whole)
+        for (size_t i = 0; i < ptrs.size(); ++i) ptrs[i] = files[i] && !slices[i].empty() ? &slices[i] : nullptr;
+      const FileClasses* known = whole && mixedPairs.empty() ? classesOf(fields, kind, u.type) : nullptr;
+      if (auto row = rowOf(kind, u, ptrs, phases, known)) out.rows.push_back(std::move(*row));
     }
   }
   // Highest score first; then the larger step for its size; then the order of the files.

@@ -51,22 +51,6 @@ double elementAsDouble(uint64_t bits, capfmt::Elem t) {
   return d;
 }
 
-uint64_t elementBits(const uint8_t* p, size_t bytes) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < bytes; ++i) v |= uint64_t{p[i]} << (8 * i);
-  return v;
-}
-
-double elementNumber(uint64_t bits, capfmt::Elem t) {
-  switch (t) {
-    case capfmt::Elem::S16: return static_cast<int16_t>(static_cast<uint16_t>(bits));
-    case capfmt::Elem::S32: return static_cast<int32_t>(static_cast<uint32_t>(bits));
-    case capfmt::Elem::F32:
-    case capfmt::Elem::F64: return elementAsDouble(bits, t);
-    default: return static_cast<double>(bits);
-  }
-}
-
 std::vector<int> pairPhases(size_t pairCount, int ffcOn, int ffcOff) {
   std::vector<int> phases(pairCount, 0);
   for (size_t i = 0; i < pairCount; ++i) phases[i] = capfmt::pairPhase(static_cast<int64_t>(i), ffcOn, ffcOff);
