@@ -1,11 +1,12 @@
 // The analysis of a capture, computed once: what changed from one pair to
-// the next, the phase classification of every file's elements, and the
-// relations the finder keeps. Plain values; the writers in output/ turn them
-// into the page and the JSON files.
+// the next, the phase classification of every file's elements, what changes
+// at FFC, and the relations the finder keeps. Plain values; the writers in
+// output/ turn them into the page and the JSON files.
 #pragma once
 #include <vector>
 
 #include "analysis/change_stats.h"
+#include "analysis/ffc_summary.h"
 #include "analysis/field_classes.h"
 #include "analysis/relation_finder.h"
 #include "load/capture_model.h"
@@ -16,6 +17,7 @@ struct Analysis {
   std::vector<TableChanges> changes;
   FieldClasses fields;
   RelationFindings relations;  // with the pairs that mix frames
+  FfcSummary ffc;
 };
 
 Analysis analyseCapture(const Capture& cap);

@@ -17,12 +17,6 @@ namespace irreport {
 
 namespace {
 
-uint64_t loadBits(const uint8_t* p, size_t bytes) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < bytes; ++i) v |= uint64_t{p[i]} << (8 * i);
-  return v;
-}
-
 bool isFloat(capfmt::Elem t) { return t == capfmt::Elem::F32 || t == capfmt::Elem::F64; }
 
 // Steps between consecutive present pairs: within a phase they must go
@@ -90,7 +84,7 @@ FileClasses classifyFile(const std::vector<const std::vector<uint8_t>*>& files, 
       if (counts[k] <= e) continue;
       const size_t pair = present[k];
       const int ph = phases[pair];
-      const uint64_t v = loadBits(files[pair]->data() + at, width);
+      const uint64_t v = elementBits(files[pair]->data() + at, width);
       if (!any) first = v;
       constant = constant && v == first;
       auto& pv = perPhase[static_cast<size_t>(ph)];

@@ -63,6 +63,25 @@ FieldClasses classifyFields(const Capture& cap);
 // The value of a float element (f32, f64) from its stored bits.
 double elementAsDouble(uint64_t bits, capfmt::Elem type);
 
+// The stored bits of the element of `bytes` bytes at `p` (little-endian).
+inline uint64_t elementBits(const uint8_t* p, size_t bytes) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < bytes; ++i) v |= uint64_t{p[i]} << (8 * i);
+  return v;
+}
+
+// The value of any element from its stored bits: unsigned, sign-extended
+// (s16, s32) or float.
+inline double elementNumber(uint64_t bits, capfmt::Elem type) {
+  switch (type) {
+    case capfmt::Elem::S16: return static_cast<int16_t>(static_cast<uint16_t>(bits));
+    case capfmt::Elem::S32: return static_cast<int32_t>(static_cast<uint32_t>(bits));
+    case capfmt::Elem::F32:
+    case capfmt::Elem::F64: return elementAsDouble(bits, type);
+    default: return static_cast<double>(bits);
+  }
+}
+
 // The name of the field element that starts at `offset` of `kind` ("name[i]"
 // for the i-th element of a field with a count), or "" when none does.
 std::string fieldNameAt(const capfmt::FileKind& kind, uint64_t offset);

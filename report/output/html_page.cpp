@@ -3,6 +3,7 @@
 
 #include "output/change_view.h"
 #include "output/contact_sheet.h"
+#include "output/ffc_summary_section.h"
 #include "output/field_classes_json.h"
 #include "output/html_text.h"
 #include "output/page_data.h"
@@ -51,7 +52,33 @@ table#contact img { image-rendering: pixelated; max-width: 240px; height: auto; 
 table#contact td.missing { color: #a00; max-width: 200px; }
 figure { margin: 0; } figcaption { font-size: 11px; color: #555; }
 td.pair-notes { max-width: 260px; color: #8a4b00; font-size: 11px; }
+p.what-page { margin: 0 0 6px; font-size: 14px; }
+nav#contents { position: sticky; top: 0; z-index: 5; background: #fff; border-bottom: 1px solid #ccc; padding: 5px 0;
+  margin-bottom: 8px; display: flex; flex-wrap: wrap; gap: 4px 16px; align-items: center; }
+nav#contents a { font-weight: bold; color: #1f4fbf; text-decoration: none; }
+nav#contents a:hover { text-decoration: underline; }
+h2[id], h3[id], section[id] { scroll-margin-top: 44px; }
+.scroll-x { overflow-x: auto; max-width: 100%; }
+:focus-visible { outline: 2px solid #e07b00; outline-offset: 1px; }
+p.class-legend { color: #444; font-size: 12px; }
+table.ffc-summary { border-collapse: collapse; font-size: 12px; }
+table.ffc-summary th, table.ffc-summary td { border: 1px solid #ddd; padding: 2px 6px; text-align: right; white-space: nowrap; }
+table.ffc-summary thead th { background: #f4f4f4; }
+table.ffc-summary tbody th, table.ffc-summary td.what, table.ffc-summary td.cls { text-align: left; }
+table.ffc-summary tr.ffc-row { cursor: pointer; } table.ffc-summary tr.ffc-row:hover { background: #f3f7ff; }
+table.ffc-summary tr.ffc-row:focus-visible { background: #fff3d6; }
+table.ffc-summary.folded tr.more { display: none; }
+table.ffc-summary .mean, table.ffc-summary .ratio, table.ffc-summary .counts { color: #666; font-size: 11px; }
+table.ffc-summary td.k-phase { color: #0a7d2c; font-weight: bold; } table.ffc-summary td.k-counter { color: #1f4fbf; }
+p.mixed-pairs { color: #8a4b00; }
 )";
+
+// The contents bar, kept at the top while the page scrolls. "Explorer" and
+// "Images" are drawn by the page script.
+const char kContents[] =
+    "<nav id=\"contents\" aria-label=\"contents\"><a href=\"#ffc-summary\">Summary</a>"
+    "<a href=\"#relations-title\">Relations</a><a href=\"#changes-title\">Changes</a>"
+    "<a href=\"#explorer\">Explorer</a><a href=\"#images\">Images</a><a href=\"#plots-title\">Plots</a></nav>";
 
 std::string geometryText(const capfmt::Geometry& g) {
   return "disp " + std::to_string(g.dispW) + "x" + std::to_string(g.dispH) + ", sensor " + std::to_string(g.sensW) +
@@ -71,7 +98,12 @@ std::string buildPage(const Capture& cap, const Analysis& analysis, const std::s
   std::string out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>irprobe capture " +
                     escapeHtml(cap.dir) + "</title><style>" + kStyle + asset(kExplorerCss, kExplorerCssSize) +
                     "</style></head><body>";
-  out += "<h1>irprobe capture</h1><dl id=\"summary\" data-pairs=\"" + std::to_string(cap.pairs.size()) +
+  out += "<h1>irprobe capture</h1><p class=\"what-page\">What the camera SDK's memory held at each of the " +
+         std::to_string(cap.pairs.size()) +
+         " pairs of one irprobe run, before, during and after FFC (flat-field correction), and what changes when "
+         "FFC switches. Press <kbd>?</kbd> for the keys.</p>";
+  out += kContents;
+  out += "<dl id=\"summary\" data-pairs=\"" + std::to_string(cap.pairs.size()) +
          "\" data-disp=\"" + std::to_string(cap.geo.dispW) + "x" + std::to_string(cap.geo.dispH) +
          "\" data-ffc-on=\"" + std::to_string(cap.ffcOn) + "\" data-ffc-off=\"" + std::to_string(cap.ffcOff) + "\">";
   out += "<dt>directory</dt><dd>" + escapeHtml(cap.dir) + "</dd>";
@@ -84,15 +116,17 @@ std::string buildPage(const Capture& cap, const Analysis& analysis, const std::s
              (n.pair >= 0 ? "pair " + std::to_string(n.pair) + ": " : std::string()) + escapeHtml(n.text) + "</li>";
   if (!notes.empty()) out += "<h2>Notes</h2><ul id=\"notes\">" + notes + "</ul>";
 
-  out += "<h2>Relations</h2>" + relationsHtml(cap, analysis.relations);
-  out += "<h2>What changed from one pair to the next</h2>";
+  out += ffcSummaryHtml(cap, analysis.ffc);
+  out += "<h2 id=\"relations-title\">Relations</h2>" + relationsHtml(cap, analysis.relations);
+  out += "<h2 id=\"changes-title\">What changed from one pair to the next</h2>";
   out += changeLegendHtml();
-  out += changeViewHtml(cap, analysis.changes, analysis.relations.mixedPairs);
+  // Wide tables scroll in their own box, never the page.
+  out += "<div class=\"scroll-x\">" + changeViewHtml(cap, analysis.changes, analysis.relations.mixedPairs) + "</div>";
   out += "<section id=\"explorer\"></section>";
-  out += "<h2>Over the pairs</h2><section id=\"plots\">" + plotsHtml(cap) + "</section>";
-  out += "<h2>Contact sheet</h2><p>RGB and callback images are shown with the SDK's blue-first byte order turned "
-         "into RGB; raw and temperature views are false colour over each frame's own range.</p>";
-  out += contactSheetHtml(cap);
+  out += "<h2 id=\"plots-title\">Over the pairs</h2><section id=\"plots\">" + plotsHtml(cap) + "</section>";
+  out += "<h2 id=\"contact-title\">Contact sheet</h2><p>RGB and callback images are shown with the SDK's blue-first "
+         "byte order turned into RGB; raw and temperature views are false colour over each frame's own range.</p>";
+  out += "<div class=\"scroll-x\">" + contactSheetHtml(cap) + "</div>";
   appendPageData(out, cap, reportText, fieldClassesJson(analysis.fields));
   out += "<script>" + asset(kExplorerJs, kExplorerJsSize) + "</script>";
   out += "</body></html>\n";

@@ -168,6 +168,77 @@ test('chosen value plotted over the pairs with the FFC switches', async () => {
     ['ffc-on@2', 'ffc-off@4']);
 });
 
+test('a menu choice hands the keys back to the table without scrolling; arrow keys browse the file menu, opening one file', async () => {
+  await showTable('win', 1, 'u32', 'dec');
+  await page.$eval('#irp-typed', (e) => e.scrollIntoView({ block: 'start' }));
+  const y0 = await page.evaluate(() => scrollY);
+  await page.select('#irp-ext', 'cnt');
+  await waitTable('cnt', 1, 'u32');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'irp-table-box');
+  assert.equal(await page.evaluate(() => scrollY), y0);
+  await page.keyboard.press('ArrowRight');
+  await waitTable('cnt', 2, 'u32');
+  await page.select('#irp-pair', '4');
+  await waitTable('cnt', 4, 'u32');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'irp-table-box');
+
+  await page.focus('#irp-ext');
+  const opened = await page.evaluate(() => window.irpExplorer.state.opened);
+  const exts = await page.$$eval('#irp-ext option', (os) => os.map((o) => o.value));
+  for (let i = 0; i < 4; ++i) await page.keyboard.press('ArrowUp');
+  const want = exts[exts.indexOf('cnt') - 4];
+  assert.equal(await page.$eval('#irp-ext', (e) => e.value), want, 'the menu shows the file arrowed to');
+  await waitTable(want, 4);
+  assert.equal(await page.evaluate(() => window.irpExplorer.state.opened) - opened, 1, 'only the file arrowed to is opened');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'irp-ext', 'browsing keeps the menu');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'irp-table-box');
+  assert.equal(await page.evaluate(() => window.irpExplorer.state.opened) - opened, 1);
+});
+
+test('the hover line follows the radix, the pair and the file shown', async () => {
+  await showTable('win', 3, 'u32', 'dec');
+  await page.hover('#irp-table td.v[data-off="28"]');
+  const ref = (p) => readPair(dir, p, 'win').readUInt32LE(28);
+  assert.match(await page.$eval('#irp-hover', (e) => e.textContent), new RegExp('\\(ref\\): ' + ref(3) + ';'));
+  await page.keyboard.press('x');
+  await waitTable('win', 3, 'u32', 'hex');
+  assert.match(await page.$eval('#irp-hover', (e) => e.textContent), new RegExp('\\(ref\\): ' + ref(3).toString(16).padStart(8, '0') + ';'));
+  await page.keyboard.press('ArrowRight');
+  await waitTable('win', 4, 'u32', 'hex');
+  assert.match(await page.$eval('#irp-hover', (e) => e.textContent), new RegExp('\\(ref\\): ' + ref(4).toString(16).padStart(8, '0') + ';'));
+  await page.select('#irp-ext', 'cnt');
+  await waitTable('cnt', 4, 'u32', 'hex');
+  assert.equal(await page.$eval('#irp-hover', (e) => e.textContent), 'Hover a value to compare it with the previous pair.');
+  await page.keyboard.press('x');
+  await waitTable('cnt', 4, 'u32', 'dec');
+});
+
+test('"p" plots under the typed view, which stays in view, and the plot stays put when other sections draw', async () => {
+  await showTable('win', 3, 'u32', 'dec');
+  await page.click('#irp-table td.v[data-off="12"]');
+  await blur();
+  await page.$eval('#irp-typed', (e) => e.scrollIntoView({ block: 'start' }));
+  await page.keyboard.press('p');
+  const plot = 'div.irp-plot[data-ext="win"][data-off="12"]';
+  await page.waitForSelector('#irp-plots ' + plot + ' svg');
+  const rect = (sel) => page.$eval(sel, (e) => { const r = e.getBoundingClientRect(); return { top: r.top, bottom: r.bottom }; });
+  const before = await rect(plot), y = await page.evaluate(() => scrollY);
+  assert.ok(before.top >= 0 && before.bottom <= 1000, 'plot in view: ' + JSON.stringify(before));
+  const table = await rect('#irp-table-box');
+  assert.ok(table.bottom > 0 && before.top - table.bottom < 120, 'plot right under the table: ' + JSON.stringify([table, before]));
+  assert.match(await page.$eval('#irp-plots-note', (e) => e.textContent), /here, under the table/);
+  await page.evaluate(() => window.irpExplorer.drawImages(2));
+  await page.waitForSelector('canvas[data-ext="raw"][data-kind="value"]');
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
+  assert.equal(await page.evaluate(() => scrollY), y);
+  assert.deepEqual(await rect(plot), before);
+  // Plotting it again shows the same plot rather than a second one.
+  await page.keyboard.press('p');
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+  assert.equal(await page.$$eval(plot, (ps) => ps.length), 1);
+});
+
 test('hovering a pixel shows it in every image of the pair', async () => {
   await page.$eval('#irp-images', (e) => e.scrollIntoView());
   await page.waitForSelector('canvas[data-ext="raw"][data-kind="value"]');
@@ -202,6 +273,35 @@ test('a pinned display range stays when the pair changes', async () => {
   await page.waitForFunction(() => window.irpExplorer.images.files.pair === 4);
   await page.waitForSelector('input.irp-lo[data-ext="raw"]');
   assert.equal(await page.$eval('input.irp-lo[data-ext="raw"]', (e) => e.value), pinned);
+});
+
+test('a buffer of signed offsets is flagged, and shown and probed as s16 it gives the file\'s signed values', async () => {
+  const pair = [2, 3].find((p) => { const b = readPair(dir, p, 'b00'); for (let o = 0; o < b.length; o += 2) if (b.readInt16LE(o) < 0) return true; return false; });
+  assert.ok(pair !== undefined, 'b00 holds negative offsets after FFC on');
+  await page.select('#irp-img-pair', String(pair));
+  await page.waitForFunction((p) => window.irpExplorer.images.files && window.irpExplorer.images.files.pair === p, {}, pair);
+  assert.ok(await page.$('.irp-signed[data-ext="b00"]'), 'u16 values near 0 and 65535 are flagged');
+  assert.equal(await page.$eval('select.irp-img-type[data-ext="b00"]', (e) => e.value), 'u16', 'the documented type first');
+  await page.select('select.irp-img-type[data-ext="b00"]', 's16');
+  // Redrawn: the new menu is made with s16 chosen.
+  await page.waitForFunction(() => { const m = document.querySelector('select.irp-img-type[data-ext="b00"]'); return m && m.value === 's16' && m.selectedOptions[0].hasAttribute('selected'); });
+  assert.equal(await page.$('.irp-signed[data-ext="b00"]'), null);
+  const b00 = readPair(dir, pair, 'b00'), prev = readPair(dir, pair - 1, 'b00');
+  let at = 0;
+  while (b00.readInt16LE(2 * at) >= 0) ++at;
+  const sx = at % SENS_W, sy = Math.floor(at / SENS_W);
+  const c = await page.$('canvas[data-ext="b00"][data-kind="value"]');
+  await c.scrollIntoView();
+  const box = await c.boundingBox();
+  await page.mouse.move(box.x + 1 + ((sx + 0.5) * (box.width - 2)) / SENS_W, box.y + 1 + ((sy + 0.5) * (box.height - 2)) / SENS_H);
+  const cols = await page.$$eval('#irp-probe tr:first-child th', (ths) => ths.slice(1).map((th) => th.textContent));
+  const k = cols.findIndex((t) => t.startsWith('b00 '));
+  assert.equal(cols[k], 'b00 s16');
+  const probe = await page.$$eval('#irp-probe tr', (trs, k) => trs.slice(1).map((tr) => tr.cells[k + 1].textContent), k);
+  assert.equal(probe[0], String(b00.readInt16LE(2 * at)));
+  assert.equal(probe[1], String(b00.readInt16LE(2 * at) - prev.readInt16LE(2 * at)), 'difference to the previous pair, signed');
+  // The other buffers keep their types.
+  assert.equal(await page.$eval('select.irp-img-type[data-ext="raw"]', (e) => e.value), 'u16');
 });
 
 test('"download" gives back each file\'s exact bytes', async () => {

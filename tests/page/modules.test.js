@@ -26,6 +26,24 @@ test('values: each type read little-endian, shown in decimal, hex and shortest f
   assert.equal(V.formatDiff(3, 'u32', false), '+3');
 });
 
+test('values: an unsigned buffer looks signed only when its values sit near both ends and not between', () => {
+  const near = (n, from, step) => Array.from({ length: n }, (_, i) => from + i * step);
+  const cases = [
+    ['small offsets of both signs as u16', near(60, 0, 3).concat(near(40, 65535 - 200, 5)), 'u16', true],
+    ['the same as s16 already', near(60, 0, 3).concat(near(40, -200, 5)), 's16', false],
+    ['a frame over the whole range', near(100, 0, 655), 'u16', false],
+    ['only small values', near(100, 0, 1), 'u16', false],
+    ['one stray value near the top', near(199, 0, 1).concat([65535]), 'u16', false],
+    ['both ends but a frame between', near(30, 0, 1).concat(near(30, 65000, 1), near(40, 30000, 10)), 'u16', false],
+    ['offsets as u32', [1, 2, 4294967290, 4294967295], 'u32', true],
+    ['floats never', [0, 1e30], 'f32', false],
+    ['missing pixels are not counted', [NaN, NaN, 3, 65530], 'u16', true],
+  ];
+  for (const [what, values, type, want] of cases) assert.equal(V.looksSigned(values, type), want, what);
+  assert.equal(V.signedTwin('u16'), 's16');
+  assert.equal(V.signedTwin('u8'), null);
+});
+
 test('values: a record field label names the elements in a range, or the field an offset falls inside', () => {
   const fields = [{ name: 'hi', offset: 0, type: 'u32', count: 1 }, { name: 'th', offset: 4, type: 'u16', count: 3 }];
   assert.equal(V.fieldLabel(fields, 0, 4), 'hi');

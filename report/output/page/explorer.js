@@ -22,7 +22,7 @@
 
   const { TYPES, TYPE_NAMES, hex, esc, pairName, view, readValue, sameBytes, shortFloat, formatValue, formatDiff } = irpValues;
   const { falseColour, diverging, rangeOfValues, diffOf } = irpColours;
-  const { el, downloadLink } = irpDom;
+  const { el, downloadLink, onMenuChoice, focusQuietly } = irpDom;
   const { PAIRS, PHASES, FORMATS, EXTS, ENTRY, GEO } = irpData.indexManifest(M);
   const { fileAt, reportBytes } = irpBlobs.open(M, ENTRY);
 
@@ -46,15 +46,17 @@
   // ---- the page's skeleton -----------------------------------------------------------------
 
   root.innerHTML =
-    '<h2>Explorer</h2>' +
+    '<h2 id="explorer-title">Explorer</h2>' +
     '<p class="irp-help">Click a cell of the change grid, or choose a file and a pair, to see that file as typed ' +
     'values. Keys (outside text fields): <kbd>←</kbd>/<kbd>→</kbd> previous/next pair, <kbd>n</kbd>/<kbd>N</kbd> ' +
     'next/previous changed value, <kbd>x</kbd> decimal/hex, <kbd>PageUp</kbd>/<kbd>PageDown</kbd> previous/next page ' +
-    'of rows, <kbd>p</kbd> plot the selected value over the pairs.</p>' +
+    'of rows, <kbd>p</kbd> plot the selected value over the pairs, <kbd>?</kbd> all keys.</p>' +
     '<div id="irp-typed" class="irp-panel"></div>' +
-    '<h3>Chosen elements over the pairs</h3><div id="irp-plots" class="plots"></div>' +
+    '<h3>Chosen elements over the pairs</h3><div id="irp-plots-note" class="irp-status">Plots of chosen values ' +
+    '(<kbd>p</kbd>, "plot", or a row of the FFC summary) appear here, under the table they came from.</div>' +
+    '<div id="irp-plots" class="plots"></div>' +
     '<h3>Fields by FFC phase</h3><div id="irp-phases" class="irp-panel"></div>' +
-    '<h3>Buffers as images</h3><div id="irp-images" class="irp-panel"></div>' +
+    '<h3 id="images">Buffers as images</h3><div id="irp-images" class="irp-panel"></div>' +
     '<h3>Files of a pair</h3><div id="irp-files" class="irp-panel"></div>';
 
   // ---- typed table view --------------------------------------------------------------------
@@ -62,7 +64,8 @@
   const ROWS_PER_PAGE = 128;
   const FIRST_ROWS = 32; // rows drawn at once; a page's others follow after a paint
   const T = { ext: EXTS.includes('win') ? 'win' : EXTS[0], pair: 0, type: null, hex: false, page: 0, sel: -1,
-              cur: null, prev: null, token: 0, draw: 0, loading: true };
+              cur: null, prev: null, token: 0, draw: 0, loading: true,
+              hover: -1, opened: 0 };
   const typed = document.getElementById('irp-typed');
   typed.innerHTML =
     '<div class="irp-controls">' +
@@ -77,7 +80,7 @@
     '<div id="irp-typed-status" class="irp-status">No file opened yet.</div>' +
     '<div id="irp-hover" class="irp-status">Hover a value to compare it with the previous pair.</div>' +
     '<div id="irp-pager" class="irp-controls"></div>' +
-    '<div id="irp-table-box"><table id="irp-table" class="irp-table"><thead></thead><tbody></tbody></table></div>';
+    '<div id="irp-table-box" tabindex="0"><table id="irp-table" class="irp-table"><thead></thead><tbody></tbody></table></div>';
   const $ = (id) => document.getElementById(id);
 
   function pairOptions() {
@@ -108,7 +111,9 @@
     else if (extChanged || !T.type) T.type = typeOf(ext);
     if (opts.sel != null) T.sel = opts.sel;
     else if (extChanged) T.sel = -1;
+    if (extChanged) T.hover = -1;
     const token = ++T.token;
+    T.opened++;
     syncControls();
     // Until this file is read, nothing may be drawn from the one shown before.
     T.cur = T.prev = null;
@@ -181,6 +186,7 @@
       return;
     }
     $('irp-typed-status').textContent = statusText();
+    refreshHover();
     const type = T.type, size = TYPES[type].size, rb = rowBytes(), perRow = rb / size;
     const bytes = T.cur.bytes, dv = view(bytes), prev = T.prev ? T.prev.bytes : null;
     const expected = T.cur.entry.expected;
@@ -278,11 +284,18 @@
     const d = readValue(dv, off, type) - readValue(pdv, off, type);
     return s + '; pair ' + (T.pair - 1) + ': ' + was + '; difference ' + formatDiff(d, type, T.hex);
   }
+  // The hover line follows the file, pair, type and radix shown: redrawn with the table.
+  const HOVER_HELP = 'Hover a value to compare it with the previous pair.';
+  function refreshHover() {
+    const size = TYPES[T.type].size;
+    $('irp-hover').textContent = T.hover >= 0 && T.cur && T.hover + size <= T.cur.bytes.length ? hoverText(T.hover) : HOVER_HELP;
+  }
   const tableEl = $('irp-table');
   tableEl.addEventListener('mouseover', (ev) => {
     const td = ev.target.closest('td.v[data-off]');
     if (!td || !T.cur || td.classList.contains('partial')) return;
-    const text = hoverText(Number(td.dataset.off));
+    T.hover = Number(td.dataset.off);
+    const text = hoverText(T.hover);
     $('irp-hover').textContent = text;
     td.title = text;
   });
@@ -311,18 +324,21 @@
     $('irp-hover').textContent = 'No changed value ' + (dir > 0 ? 'after' : 'before') + ' 0x' + hex(Math.max(T.sel, 0), 4) + '.';
   }
 
-  $('irp-ext').addEventListener('change', (ev) => openTyped(ev.target.value, T.pair));
-  $('irp-pair').addEventListener('change', (ev) => openTyped(T.ext, Number(ev.target.value)));
-  $('irp-type').addEventListener('change', (ev) => openTyped(T.ext, T.pair, { type: ev.target.value }));
-  $('irp-radix').addEventListener('change', (ev) => { T.hex = ev.target.value === 'hex'; drawTyped(); });
+  // A choice made in a menu hands the keys back to the table at once.
+  const toTable = () => focusQuietly($('irp-table-box'));
+  onMenuChoice($('irp-ext'), (v) => openTyped(v, T.pair), toTable);
+  onMenuChoice($('irp-pair'), (v) => openTyped(T.ext, Number(v)), toTable);
+  onMenuChoice($('irp-type'), (v) => openTyped(T.ext, T.pair, { type: v }), toTable);
+  onMenuChoice($('irp-radix'), (v) => { T.hex = v === 'hex'; drawTyped(); }, toTable);
   $('irp-prev-pair').addEventListener('click', () => openTyped(T.ext, T.pair - 1));
   $('irp-next-pair').addEventListener('click', () => openTyped(T.ext, T.pair + 1));
   $('irp-next-change').addEventListener('click', () => stepChange(1));
   $('irp-prev-change').addEventListener('click', () => stepChange(-1));
   $('irp-plot').addEventListener('click', () => plotSelected());
 
+  // Keys handled where they were pressed (the change grid, an image) are not the page's.
   document.addEventListener('keydown', (ev) => {
-    if (ev.ctrlKey || ev.metaKey || ev.altKey) return;
+    if (ev.ctrlKey || ev.metaKey || ev.altKey || ev.defaultPrevented) return;
     const t = ev.target;
     if (t && (t.tagName === 'INPUT' || t.tagName === 'SELECT' || t.tagName === 'TEXTAREA')) return;
     const act = {
@@ -360,21 +376,41 @@
   function plotSvg(title, values) {
     return irpPlots.plotSvg(title, values, { pairs: PAIRS, ffcOn: M.ffc_on, ffcOff: M.ffc_off });
   }
+  // Plots the selected value under the typed view (once per file, offset and type: plotting it
+  // again shows the plot there is) and scrolls no more than it takes to show it.
   async function plotSelected() {
-    if (!T.cur) return;
-    const off = T.sel >= 0 ? T.sel : 0;
-    const field = fieldLabel(T.ext, off, TYPES[T.type].size);
-    const title = T.ext + ' @0x' + hex(off) + (field ? ' ' + field : '') + ' (' + T.type + ')';
-    const values = await seriesOf(T.ext, off, T.type);
-    const box = el('div', { class: 'irp-plot', 'data-ext': T.ext, 'data-off': String(off), 'data-type': T.type }, plotSvg(title, values));
-    const close = el('button', { class: 'irp-close', title: 'remove this plot' }, '×');
-    close.addEventListener('click', () => box.remove());
-    box.appendChild(close);
-    const existing = document.querySelector('section#plots .plots');
-    (existing || $('irp-plots')).appendChild(box);
-    if (existing && !$('irp-plots').hasChildNodes()) $('irp-plots').textContent = 'Plots of chosen values are added to the plots above.';
+    if (!T.cur) return null;
+    const ext = T.ext, type = T.type, off = T.sel >= 0 ? T.sel : 0;
+    const plots = $('irp-plots');
+    let box = plots.querySelector('div.irp-plot[data-ext="' + ext + '"][data-off="' + off + '"][data-type="' + type + '"]');
+    if (!box) {
+      const field = fieldLabel(ext, off, TYPES[type].size);
+      const title = ext + ' @0x' + hex(off) + (field ? ' ' + field : '') + ' (' + type + ')';
+      const values = await seriesOf(ext, off, type);
+      box = el('div', { class: 'irp-plot', 'data-ext': ext, 'data-off': String(off), 'data-type': type }, plotSvg(title, values));
+      const close = el('button', { class: 'irp-close', title: 'remove this plot', 'aria-label': 'remove this plot' }, '×');
+      close.addEventListener('click', () => box.remove());
+      box.appendChild(close);
+      plots.prepend(box);
+    }
+    $('irp-plots-note').textContent = 'Plotted ' + box.dataset.ext + ' at 0x' + hex(off) + ' (' + type + ') here, under the table; × removes a plot.';
     box.scrollIntoView({ block: 'nearest' });
+    return box;
   }
+
+  // ---- the FFC summary's rows: the field here, at the FFC-on pair, with its plot -------------
+
+  async function openSummaryRow(tr) {
+    const pair = M.ffc_on != null ? M.ffc_on : T.pair;
+    await openTyped(tr.dataset.ext, pair, { type: tr.dataset.type, sel: Number(tr.dataset.plotOff) });
+    typed.scrollIntoView({ block: 'start' });
+    await plotSelected();
+    focusQuietly($('irp-table-box'));
+  }
+  document.addEventListener('click', (ev) => {
+    const tr = ev.target.closest && ev.target.closest('#ffc-table tr.ffc-row');
+    if (tr) openSummaryRow(tr);
+  });
 
   // ---- phase grouping: the same rules as the page builder's fields.json ---------------------
 
@@ -407,6 +443,8 @@
     });
     let html = '<p>Phases: 0 before FFC on: ' + ranges[0] + '; 1 from FFC on: ' + ranges[1] + '; 2 from FFC off: ' + ranges[2] +
       (M.ffc_assumed ? ' (FFC pairs assumed: no report).' : '.') + '</p>';
+    const legend = document.getElementById('class-legend');
+    if (legend) html += legend.outerHTML.replace(' id="class-legend"', '');
     if (weak.length) html += '<p class="irp-weak" id="irp-weak">Weak evidence: phase ' + weak.join(', ') + ' has fewer than three pairs.</p>';
     html += '<table id="irp-phase-summary" class="irp-table"><thead><tr><th>file</th><th>type</th><th>elements</th>' +
       '<th>constant</th><th>phase</th><th>counter</th><th>noisy</th><th>reclassify</th></tr></thead><tbody>';
@@ -499,12 +537,17 @@
 
   const SENSOR_EXTS = EXTS.filter((e) => FORMATS[e] && FORMATS[e].shape === 'sensor')
     .sort((a, b) => (b === 'raw') - (a === 'raw'));
-  const IMG = { pair: 0, pinned: {}, files: null, drawn: false, token: 0 };
+  // types: the element type chosen per buffer (else its documented one); probe: the sensor pixel
+  // the keyboard probes.
+  const IMG = { pair: 0, pinned: {}, types: {}, files: null, drawn: false, token: 0, probe: { sx: 0, sy: 0 } };
+  const imgType = (ext) => IMG.types[ext] || typeOf(ext);
   const images = $('irp-images');
   images.innerHTML =
     '<div class="irp-controls"><label>pair <select id="irp-img-pair">' + pairOptions() + '</select></label> ' +
     '<button id="irp-img-prev">◀ pair</button><button id="irp-img-next">pair ▶</button> ' +
-    '<span class="irp-help">Each buffer over its own range unless pinned; differences in blue (lower) to red (higher). Hover any image for the pixel probe.</span></div>' +
+    '<span class="irp-help">Each buffer at its documented element type unless another is chosen beside it, over its own range ' +
+    'unless pinned; differences in blue (lower) to red (higher). Hover any image, or Tab to one and move with the arrow ' +
+    'keys (Shift: 10 pixels), for the pixel probe.</span></div>' +
     '<div id="irp-probe" class="irp-status">Hover a pixel.</div><div id="irp-img-note" class="irp-status"></div><div id="irp-img-grid"></div>';
 
   function sensorValues(f, type) {
@@ -532,6 +575,9 @@
     canvas.className = 'irp-canvas';
     canvas.dataset.kind = kind;
     canvas.dataset.ext = ext;
+    // One Tab stop per buffer (its values); the differences take focus by click.
+    canvas.tabIndex = kind.startsWith('diff') ? -1 : 0;
+    canvas.setAttribute('aria-label', ext + ' ' + kind + ' image: arrow keys move the probed pixel');
     fig.appendChild(canvas);
     fig.appendChild(el('figcaption', null, caption));
     return fig;
@@ -541,8 +587,8 @@
     const get = async (ext) => (ENTRY[ext] ? await fileAt(ext, pair) : null);
     const files = { pair, sensor: {}, prev: {}, gray: await get('gray'), rgb: await get('rgb') };
     for (const ext of SENSOR_EXTS) {
-      files.sensor[ext] = sensorValues(await get(ext), typeOf(ext));
-      files.prev[ext] = pair > 0 && ENTRY[ext][pair - 1] ? sensorValues(await fileAt(ext, pair - 1), typeOf(ext)) : null;
+      files.sensor[ext] = sensorValues(await get(ext), imgType(ext));
+      files.prev[ext] = pair > 0 && ENTRY[ext][pair - 1] ? sensorValues(await fileAt(ext, pair - 1), imgType(ext)) : null;
     }
     return files;
   }
@@ -561,6 +607,10 @@
     if (token !== IMG.token) return;
     IMG.files = files;
     const grid = $('irp-img-grid');
+    // What had the focus in the grid has it again once redrawn (keys go on working).
+    const had = grid.contains(document.activeElement) ? document.activeElement : null;
+    const refocus = had && (had.tagName === 'CANVAS' ? 'canvas[data-ext="' + had.dataset.ext + '"][data-kind="' + had.dataset.kind + '"]'
+      : had.classList.contains('irp-img-type') ? 'select.irp-img-type[data-ext="' + had.dataset.ext + '"]' : null);
     grid.replaceChildren();
     const notes = [];
     const W = GEO.dispW, H = GEO.dispH;
@@ -585,7 +635,13 @@
       const row = el('div', { class: 'irp-img-row', 'data-ext': ext });
       const pinned = IMG.pinned[ext];
       const range = pinned || rangeOfValues(cur.values);
-      let cap = esc(ext) + ' ' + range[0] + '…' + range[1] + ' <label><input type="checkbox" class="irp-pin" data-ext="' + esc(ext) + '"' + (pinned ? ' checked' : '') + '> pin</label>';
+      const type = imgType(ext);
+      let cap = esc(ext) + ' <select class="irp-img-type" data-ext="' + esc(ext) + '" aria-label="element type of ' + esc(ext) + '">' +
+        TYPE_NAMES.map((t) => '<option' + (t === type ? ' selected' : '') + '>' + t + '</option>').join('') + '</select> ' +
+        range[0] + '…' + range[1] + ' <label><input type="checkbox" class="irp-pin" data-ext="' + esc(ext) + '"' + (pinned ? ' checked' : '') + '> pin</label>';
+      if (irpValues.looksSigned(cur.values, type))
+        cap += ' <span class="irp-signed" data-ext="' + esc(ext) + '">values near 0 and near the top of ' + type + ': signed? <button class="irp-as-signed" data-ext="' +
+          esc(ext) + '" data-type="' + irpValues.signedTwin(type) + '">show as ' + irpValues.signedTwin(type) + '</button></span>';
       if (pinned) cap += ' <input class="irp-lo" data-ext="' + esc(ext) + '" size="7" value="' + range[0] + '"> <input class="irp-hi" data-ext="' + esc(ext) + '" size="7" value="' + range[1] + '">';
       if (cur.missing) { cap += ' <span class="irp-missing">' + cur.missing + ' pixels missing (hatched)</span>'; notes.push(ext + ': truncated, ' + cur.missing + ' pixels missing'); }
       if (cur.excess) { cap += ' <span class="irp-excess">' + cur.excess + ' excess bytes not shown</span>'; notes.push(ext + ': ' + cur.excess + ' bytes beyond the sensor size'); }
@@ -602,6 +658,7 @@
     }
     $('irp-img-note').textContent = notes.join('; ');
     IMG.drawn = true;
+    if (refocus) focusQuietly(grid.querySelector(refocus));
   }
 
   // One column per image: its value at the pixel, and the two differences for the buffers.
@@ -615,18 +672,45 @@
       const cur = f.sensor[ext];
       if (!cur) continue;
       const v = cur.values[i], p = f.prev[ext] ? f.prev[ext].values[i] : NaN, r = f.sensor.raw ? f.sensor.raw.values[i] : NaN;
-      cols.push([ext, cell(v), cell(v - p), ext === 'raw' ? '' : cell(v - r)]);
+      cols.push([ext, cell(v), cell(v - p), ext === 'raw' ? '' : cell(v - r), imgType(ext)]);
     }
-    if (f.gray) cols.push(['gray', di < f.gray.bytes.length ? String(f.gray.bytes[di]) : '—', '', '']);
+    if (f.gray) cols.push(['gray', di < f.gray.bytes.length ? String(f.gray.bytes[di]) : '—', '', '', 'u8']);
     if (f.rgb) {
       const b = f.rgb.bytes, o = di * 3;
-      cols.push(['rgb', o + 2 < b.length ? b[o + 2] + ',' + b[o + 1] + ',' + b[o] : '—', '', '']);
+      cols.push(['rgb', o + 2 < b.length ? b[o + 2] + ',' + b[o + 1] + ',' + b[o] : '—', '', '', 'u8 ×3']);
     }
     const row = (label, k, cls) => '<tr><th>' + label + '</th>' + cols.map((c) => '<td' + (cls ? ' class="' + cls + '" data-ext="' + c[0] + '"' : '') + '>' + c[k] + '</td>').join('') + '</tr>';
     return '<div>pair ' + f.pair + ', sensor pixel (' + sx + ', ' + sy + '), display pixel (' + dx + ', ' + dy + '); rgb as R,G,B (the file holds B,G,R)</div>' +
-      '<table class="irp-table"><tr><th></th>' + cols.map((c) => '<th>' + c[0] + '</th>').join('') + '</tr>' +
-      row('value', 1, 'pv') + row('minus previous pair', 2) + row('minus raw', 3) + '</table>';
+      '<div class="scroll-x"><table class="irp-table"><tr><th></th>' + cols.map((c) => '<th>' + c[0] + ' <small>' + c[4] + '</small></th>').join('') + '</tr>' +
+      row('value', 1, 'pv') + row('minus previous pair', 2) + row('minus raw', 3) + '</table></div>';
   }
+  const isDisplay = (c) => c.dataset.kind === 'gray' || c.dataset.kind === 'rgb';
+  // Shows the probe at sensor pixel IMG.probe, marked on canvas C.
+  function probeAt(c) {
+    const { sx, sy } = IMG.probe;
+    $('irp-probe').innerHTML = probeText(sx, sy, 2 * sx, 2 * sy);
+    for (const m of images.querySelectorAll('.irp-mark')) m.remove();
+    if (!c) return;
+    const k = isDisplay(c) ? 2 : 1, scale = c.clientWidth / c.width;
+    const mark = el('span', { class: 'irp-mark' });
+    mark.style.left = c.offsetLeft + c.clientLeft + sx * k * scale - 2 + 'px';
+    mark.style.top = c.offsetTop + c.clientTop + sy * k * scale - 2 + 'px';
+    mark.style.width = mark.style.height = Math.max(4, k * scale) + 4 + 'px';
+    c.parentNode.appendChild(mark);
+  }
+  images.addEventListener('focusin', (ev) => {
+    if (ev.target.matches && ev.target.matches('canvas.irp-canvas')) probeAt(ev.target);
+  });
+  images.addEventListener('keydown', (ev) => {
+    const c = ev.target.closest && ev.target.closest('canvas.irp-canvas');
+    const d = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] }[ev.key];
+    if (!c || !d || ev.ctrlKey || ev.metaKey || ev.altKey) return;
+    ev.preventDefault();
+    const k = ev.shiftKey ? 10 : 1;
+    IMG.probe.sx = Math.max(0, Math.min(GEO.sensW - 1, IMG.probe.sx + d[0] * k));
+    IMG.probe.sy = Math.max(0, Math.min(GEO.sensH - 1, IMG.probe.sy + d[1] * k));
+    probeAt(c);
+  });
   images.addEventListener('mousemove', (ev) => {
     const c = ev.target.closest && ev.target.closest('canvas.irp-canvas');
     if (!c) return;
@@ -634,9 +718,10 @@
     const x = Math.floor(((ev.clientX - r.left - c.clientLeft) * c.width) / c.clientWidth);
     const y = Math.floor(((ev.clientY - r.top - c.clientTop) * c.height) / c.clientHeight);
     if (x < 0 || y < 0 || x >= c.width || y >= c.height) return;
-    const display = c.dataset.kind === 'gray' || c.dataset.kind === 'rgb';
+    const display = isDisplay(c);
     const sx = display ? x >> 1 : x, sy = display ? y >> 1 : y;
     if (sx >= GEO.sensW || sy >= GEO.sensH) return;
+    IMG.probe = { sx, sy };
     $('irp-probe').innerHTML = probeText(sx, sy, display ? x : 2 * sx, display ? y : 2 * sy);
   });
   images.addEventListener('change', (ev) => {
@@ -647,12 +732,22 @@
     } else if (ev.target.classList.contains('irp-lo') || ev.target.classList.contains('irp-hi')) {
       const v = Number(ev.target.value);
       if (Number.isFinite(v)) IMG.pinned[ext][ev.target.classList.contains('irp-lo') ? 0 : 1] = v;
-    } else if (ev.target.id === 'irp-img-pair') {
-      drawImages(Number(ev.target.value));
-      return;
+    } else if (ev.target.classList.contains('irp-img-type')) {
+      IMG.types[ext] = ev.target.value;
+      delete IMG.pinned[ext]; // a range of another type means nothing
     } else return;
     drawImages(IMG.pair);
   });
+  images.addEventListener('click', (ev) => {
+    const b = ev.target.closest('button.irp-as-signed');
+    if (!b) return;
+    IMG.types[b.dataset.ext] = b.dataset.type;
+    delete IMG.pinned[b.dataset.ext];
+    drawImages(IMG.pair).then(() => focusQuietly(images.querySelector('canvas[data-ext="' + b.dataset.ext + '"][data-kind="value"]')));
+  });
+  let imgDrawing = Promise.resolve();
+  const firstImage = () => imgDrawing.then(() => focusQuietly(images.querySelector('canvas.irp-canvas')));
+  onMenuChoice($('irp-img-pair'), (v) => { imgDrawing = drawImages(Number(v)); }, firstImage);
   $('irp-img-prev').addEventListener('click', () => drawImages(IMG.pair - 1));
   $('irp-img-next').addEventListener('click', () => drawImages(IMG.pair + 1));
   // Drawn when the section first comes into view, so opening the page stays fast.
@@ -686,10 +781,10 @@
       ul.appendChild(li);
     }
   }
-  $('irp-files-pair').addEventListener('change', (ev) => drawFiles(Number(ev.target.value)));
+  onMenuChoice($('irp-files-pair'), (v) => drawFiles(Number(v)), () => focusQuietly($('irp-files-list').querySelector('a')));
   drawFiles(0);
 
   // A first table so the view is never empty; its blob is inflated only when asked for.
   syncControls.call(null, (T.type = typeOf(T.ext)));
-  window.irpExplorer = { openTyped, drawImages, classify, state: T, images: IMG };
+  window.irpExplorer = { openTyped, drawImages, classify, openSummaryRow, state: T, images: IMG };
 })();

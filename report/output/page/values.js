@@ -94,7 +94,29 @@ const irpValues = (function () {
     return { values, have, missing: pixels - have, excess: Math.max(0, bytes.length - pixels * t.size) };
   }
 
+  // The signed type of the same width as an unsigned integer type, else null.
+  function signedTwin(type) {
+    return { u16: 's16', u32: 's32' }[type] || null;
+  }
+  // True when values read as an unsigned type look like signed ones stored in it: at least 1% of
+  // them within 1/16 of the range from each end (near 0 and near 2^bits) and almost none (under
+  // 1%) between, as small offsets of both signs give.
+  function looksSigned(values, type) {
+    const twin = signedTwin(type);
+    if (!twin) return false;
+    const top = Math.pow(2, TYPES[type].bits), band = top / 16;
+    let low = 0, high = 0, mid = 0;
+    for (const v of values) {
+      if (v !== v) continue;
+      if (v < band) low++;
+      else if (v >= top - band) high++;
+      else mid++;
+    }
+    const n = low + high + mid;
+    return n > 0 && low >= 0.01 * n && high >= 0.01 * n && mid < 0.01 * n;
+  }
+
   return { TYPES, TYPE_NAMES, hex, esc, pairName, view, readValue, sameBytes, shortFloat, formatValue, formatDiff,
-           fieldLabel, sensorValues };
+           fieldLabel, sensorValues, signedTwin, looksSigned };
 })();
 if (typeof module !== 'undefined') module.exports = irpValues;
