@@ -92,8 +92,9 @@ std::string relationsHtml(const Capture& cap, const RelationFindings& found) {
          "svg.plot .relation-ffc-on-label { fill: #0a7d2c; } svg.plot .relation-ffc-off-label { fill: #1f4fbf; } "
          "#relations figure.density img { image-rendering: pixelated; border: 1px solid #ccc; } "
          "#relations li { margin: 2px 0; } #relations summary { cursor: pointer; }</style>";
-  out += "<p>Relations that hold in at least 90% of the pairs where they can be tested (and in at least three), "
-         "each in its simplest form; open one for its evidence. The same list is in the JSON beside this page.</p>";
+  out += "<p>Relations that hold in at least 90% of the pairs where they can be tested and whose files come from one "
+         "frame (and in at least three), each in its simplest form, with the pairs where they fail; open one for its "
+         "evidence. The same list is in the JSON beside this page.</p>";
   if (relations.empty()) out += "<p class=\"none\">No relation holds.</p>";
   out += "<ol class=\"relations\">";
   for (size_t i = 0; i < relations.size(); ++i) out += entryHtml(cap, relations[i], "relation-" + std::to_string(i));
