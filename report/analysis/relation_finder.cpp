@@ -91,7 +91,7 @@ std::vector<Relation> finish(const Finder& f, const Integrity& in, std::vector<F
     explainFailures(f, in, x);
     const Tally* t = findTally(f, x.kind, x.target, x.source);
     if (!t) t = findTally(f, x.kind, x.source, x.target);
-    if (t) addEvidence(f, x, *t);
+    if (t) addEvidence(f, in, x, *t);
     out.push_back(std::move(x.r));
   }
   return out;

@@ -16,17 +16,35 @@
 
 namespace irreport {
 
+// Which side of a relation is constant in every pair where it is not tested.
+enum class ConstantSide { None, Target, Source };
+
+// The pairs where a per-pair relation is not tested although its files are
+// there and whole, and what they have in common.
+struct UntestedPairs {
+  std::vector<int> pairs;   // not tested
+  std::vector<int> tested;  // tested (holding or failing)
+  int testedPhase = -1;     // the FFC phase `tested` is part of and no untested pair is, or -1
+  ConstantSide constant = ConstantSide::None;  // a side constant in each of `pairs`
+  std::optional<int64_t> value;                // that side's one value in all of them
+};
+
 // What the page draws for one relation: a density of target against source
 // in one pair (bins x bins counts, row 0 at the lowest target value), or a
-// value per pair for the temporal and scalar kinds.
+// value per pair for the temporal and scalar kinds; and the pairs where it
+// is not tested.
 struct RelationEvidence {
-  int pair = -1;  // the pair the density comes from
+  int pair = -1;  // the pair the density comes from: the first holding pair where both sides vary
   std::string xLabel, yLabel;
   double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   int bins = 0;
   std::vector<uint32_t> density;
   std::string seriesName;
   std::vector<std::optional<double>> series;  // one per pair
+  // scalar-statistic: the statistic of the source, one per pair, beside the target's series.
+  std::string statisticName;
+  std::vector<std::optional<double>> statistic;
+  UntestedPairs untested;
 };
 
 // ---- The fitted numbers of each kind ------------------------------------------

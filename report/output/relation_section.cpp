@@ -47,11 +47,17 @@ std::string densityImage(const RelationEvidence& e) {
 
 namespace {
 
+// The sentence with the name of a dumped table as code.
+std::string sentenceHtml(const Relation& r) {
+  const SentenceParts s = relationSentenceParts(r);
+  return escapeHtml(s.before) + (s.code.empty() ? "" : "<code>" + escapeHtml(s.code) + "</code>") + escapeHtml(s.after);
+}
+
 // One entry: the sentence, the pairs where it fails, and its evidence.
 std::string entryHtml(const Capture& cap, const Relation& r, const std::string& id) {
   std::string out = "<li data-kind=\"" + escapeHtml(r.kind) + "\" data-target=\"" + escapeHtml(r.target) +
                     "\" data-source=\"" + escapeHtml(r.source) + "\"" + (r.trivial ? " data-trivial=\"1\"" : "") +
-                    "><details><summary>" + escapeHtml(relationSentence(r));
+                    "><details><summary>" + sentenceHtml(r);
   if (!r.failing.empty()) out += " <span class=\"failing\">" + escapeHtml(failureSentence(r)) + "</span>";
   out += "</summary>";
   const RelationEvidence& e = r.evidence;
@@ -60,8 +66,9 @@ std::string entryHtml(const Capture& cap, const Relation& r, const std::string& 
   } else if (!e.series.empty()) {
     PlotSpec spec;
     spec.id = id;
-    spec.title = e.seriesName + " by pair";
+    spec.title = e.seriesName + (e.statistic.empty() ? "" : " and " + e.statisticName) + " by pair";
     spec.series.push_back({e.seriesName, e.series});
+    if (!e.statistic.empty()) spec.series.push_back({e.statisticName, e.statistic});
     spec.pairCount = static_cast<int>(cap.pairs.size());
     spec.ffcOn = cap.ffcOn;
     spec.ffcOff = cap.ffcOff;

@@ -131,75 +131,84 @@ std::string signedTerm(double v) {
   return " + " + text;
 }
 
+// " >> 4", or nothing for no shift.
+std::string shifted(double shift) { return num(shift) == "0" ? "" : " >> " + num(shift); }
+
 std::string lagText(const std::string& lag) { return lag == "1" ? "previous" : "same"; }
 
-// What the relation says, and what follows the pair count.
+// What the relation says, and what follows the pair count: text, the name
+// of a dumped table, text.
 struct Statement {
-  std::string say, tail;
+  std::string say, tail, table, end;
 };
 
 Statement statement(const Relation& r, const NoParams&) {
-  if (r.kind == "equal") return {r.target + " = " + r.source, ""};
-  return {r.target + " \u2212 " + r.source + " is one fixed pattern within each FFC phase", ""};
+  if (r.kind == "equal") return {r.target + " = " + r.source, "", "", ""};
+  return {r.target + " \u2212 " + r.source + " is one fixed pattern within each FFC phase", "", "", ""};
 }
 
 Statement statement(const Relation& r, const OffsetParams& p) {
   std::string say = r.target + " = " + r.source + signedTerm(p.c);
   if (p.cMin && p.cMax) say += " (c from " + num(*p.cMin) + " to " + num(*p.cMax) + ")";
   if (p.modulo) say += ", modulo the element width";
-  return {say, ""};
+  return {say, "", "", ""};
 }
 
 Statement statement(const Relation& r, const AffineParams& p) {
-  return {r.target + " \u2248 " + num(p.a) + "\u00b7" + r.source + signedTerm(p.b) + " (R\u00b2 \u2265 " + num(p.r2) +
-              ", largest residual " + num(p.maxResidual) + ")",
-          ""};
+  // R² is the smallest over the pairs: a bound unless it is 1.
+  const std::string r2 = num(p.r2) == "1" ? " (R\u00b2 = 1" : " (R\u00b2 \u2265 " + num(p.r2);
+  return {r.target + " \u2248 " + num(p.a) + "\u00b7" + r.source + signedTerm(p.b) + r2 + ", largest residual " +
+              num(p.maxResidual) + ")",
+          "", "", ""};
 }
 
 Statement statement(const Relation& r, const LutParams& p) {
-  Statement s{r.target + " = T[" + r.source + " >> " + num(p.shift) + "] for " + percent(p.consistency) + " of pixels", ""};
-  if (p.dumped)
-    s.tail = "; T matches `lut` " + std::string(p.dumped->index == "window" ? "through the win.lo..win.hi window " : "") +
-             "at " + num(p.dumped->agreement) + " of " + num(p.dumped->entries) + " entries";
+  Statement s{r.target + " = T[" + r.source + shifted(p.shift) + "] for " + percent(p.consistency) + " of pixels", "", "", ""};
+  if (p.dumped) {
+    s.tail = "; T matches ";
+    s.table = "lut";
+    s.end = std::string(p.dumped->index == "window" ? " through the win.lo..win.hi window" : "") + " at " +
+            num(p.dumped->agreement) + " of " + num(p.dumped->entries) + " entries";
+  }
   return s;
 }
 
 Statement statement(const Relation& r, const PaletteParams& p) {
   const std::string agreement = p.dumped ? num(p.dumped->agreement) : "", entries = p.dumped ? num(p.dumped->entries) : "";
   return {r.target + " = P[" + r.source + "] (byte order " + p.order + ") for " + percent(p.consistency) + " of pixels",
-          "; P matches `pal` at " + agreement + " of " + entries + " entries"};
+          "; P matches ", "pal", " at " + agreement + " of " + entries + " entries"};
 }
 
 Statement statement(const Relation& r, const HistogramParams& p) {
   const std::string origin = p.originMin ? "(" + r.source + " \u2212 min)" : r.source;
   const bool exact = std::strtod(num(p.moved).c_str(), nullptr) == 0;
-  return {r.target + " = histogram of " + origin + " >> " + num(p.shift) + " of the " + lagText(std::to_string(p.lag)) +
+  return {r.target + " = histogram of " + origin + shifted(p.shift) + " of the " + lagText(std::to_string(p.lag)) +
               " pair" + (exact ? ", exactly," : ", with " + percent(p.moved) + " of elements in other bins,"),
-          ""};
+          "", "", ""};
 }
 
 Statement statement(const Relation& r, const StatisticParams& p) {
-  return {r.target + " = " + p.statistic + "(" + r.source + ")", ""};
+  return {r.target + " = " + p.statistic + "(" + r.source + ")", "", "", ""};
 }
 
 Statement statement(const Relation& r, const RecursiveParams& p) {
   const std::string& t = r.target;
   return {t + "\u1d62 = " + num(p.alpha) + "\u00b7" + t + "\u1d62\u208b\u2081 + " + num(p.beta) + "\u00b7" + r.source +
               "\u1d62" + signedTerm(p.c) + " (largest residual " + num(p.maxResidual) + ")",
-          ""};
+          "", "", ""};
 }
 
 Statement statement(const Relation& r, const CapturedParams& p) {
   return {r.target + " is frozen within each phase and takes " + r.source + " of the " + lagText(num(p.lag)) +
               " pair at each FFC switch (largest difference " + num(p.maxDiff) + ")",
-          ""};
+          "", "", ""};
 }
 
 Statement statement(const Relation& r, const CounterParams& p) {
   const std::string tail = p.reset == CounterReset::Resets      ? ", starting again at each FFC switch"
                            : p.reset == CounterReset::Continues ? ", through the FFC switches"
                                                                 : "";
-  return {r.target + " advances by " + num(p.rate) + " per " + (p.perFrame ? "frame" : "pair"), tail};
+  return {r.target + " advances by " + num(p.rate) + " per " + (p.perFrame ? "frame" : "pair"), tail, "", ""};
 }
 
 std::string inPairs(const Relation& r) {
@@ -213,11 +222,51 @@ std::string inPairs(const Relation& r) {
   return s;
 }
 
+// "0–3, 9, 12–15".
+std::string pairRanges(const std::vector<int>& pairs) {
+  std::string out;
+  for (size_t i = 0; i < pairs.size();) {
+    size_t j = i;
+    while (j + 1 < pairs.size() && pairs[j + 1] == pairs[j] + 1) ++j;
+    out += (out.empty() ? "" : ", ") + std::to_string(pairs[i]) + (j > i ? "\u2013" + std::to_string(pairs[j]) : "");
+    i = j + 1;
+  }
+  return out;
+}
+
+const char* phaseName(int phase) {
+  switch (phase) {
+    case 0: return "the phase before FFC on";
+    case 1: return "the FFC-on phase";
+    default: return "the phase after FFC off";
+  }
+}
+
+// " (tested in pairs 8–15, the FFC-on phase; elsewhere b00 is 0)", or
+// nothing when it is tested wherever its files are.
+std::string untestedText(const Relation& r) {
+  const UntestedPairs& u = r.evidence.untested;
+  if (u.pairs.empty()) return {};
+  std::string out = " (tested in pair" + std::string(u.tested.size() == 1 ? " " : "s ") + pairRanges(u.tested);
+  if (u.testedPhase >= 0) out += std::string(", ") + phaseName(u.testedPhase);
+  const std::string& side = u.constant == ConstantSide::Target ? r.target : r.source;
+  if (u.constant == ConstantSide::None)
+    out += "; not testable elsewhere";
+  else
+    out += "; elsewhere " + side + " is " + (u.value ? num(static_cast<double>(*u.value)) : "constant");
+  return out + ")";
+}
+
 }  // namespace
 
-std::string relationSentence(const Relation& r) {
+SentenceParts relationSentenceParts(const Relation& r) {
   const Statement s = std::visit([&](const auto& p) { return statement(r, p); }, r.params);
-  return s.say + inPairs(r) + s.tail;
+  return {s.say + inPairs(r) + untestedText(r) + s.tail, s.table, s.end};
+}
+
+std::string relationSentence(const Relation& r) {
+  const SentenceParts s = relationSentenceParts(r);
+  return s.before + s.code + s.after;
 }
 
 namespace {

@@ -9,8 +9,16 @@
 
 namespace irreport {
 
-// "gray = T[raw >> 0] for 100% of elements in 6 of 6 pairs; ...".
+// "gray = T[raw] for 100.00% of pixels in 6 of 6 testable pairs; ...".
 std::string relationSentence(const Relation& r);
+
+// The sentence around the name of a dumped table it is compared with
+// ("lut", "pal"; none for most kinds), which the page sets as code:
+// relationSentence is before + code + after.
+struct SentenceParts {
+  std::string before, code, after;
+};
+SentenceParts relationSentenceParts(const Relation& r);
 
 // "lut gray raw shift=0 consistency=1 ... pairs=6/6" (strings unquoted,
 // " trivial" appended when it is, then " failing=5m,9" when it fails

@@ -307,7 +307,7 @@ TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
   EXPECT_NE(page.find("<section id=\"relations\" data-count=\"" + std::to_string(got.size()) + "\">"), std::string::npos);
   EXPECT_LT(page.find("id=\"relations\""), page.find("What changed from one pair"));
   if (required == expected) {  // the whole list, as in most runs
-    EXPECT_NE(page.find("gray = T[raw &gt;&gt; 0] for 100.00% of pixels in 6 of 6 testable pairs; T matches `lut` "
+    EXPECT_NE(page.find("gray = T[raw] for 100.00% of pixels in 6 of 6 testable pairs; T matches <code>lut</code> "
                         "through the win.lo..win.hi window at "),
               std::string::npos);
     const std::regex figure("<figure class=\"density\"");
