@@ -64,23 +64,32 @@ const Values* arrayAt(const Finder& f, int pair, size_t a, std::optional<Values>
 }
 
 // scalar-statistic: the statistic of the source in each pair where it is
-// usable; of the statistic's forms (the mean rounded down or to nearest) the
-// one equal to the field there when one is.
-void statisticEvidence(const Finder& f, Found& x) {
+// usable: the field where the tally saw them equal, else computed (of the
+// statistic's forms, the mean rounded down or to nearest, the one equal to
+// the field when one is).
+void statisticEvidence(const Finder& f, Found& x, const Tally& t) {
   const auto* p = std::get_if<StatisticParams>(&x.r.params);
   const size_t sa = arrayIndexOf(f.cat, x.source);
   if (!p || sa >= f.cat.arrays.size()) return;
+  uint64_t named = 0;  // the statistic's bits in a tally's mask
+  for (size_t k = 0; k < kStatCount; ++k)
+    if (p->statistic == kStatNames[k]) named |= uint64_t{1} << k;
   RelationEvidence& e = x.r.evidence;
   e.statisticName = p->statistic + "(" + x.r.source + ")";
   e.statistic.assign(f.cap.pairs.size(), std::nullopt);
+  for (const auto* list : {&t.statistics, &t.setAside})
+    for (const StatisticSeen& s : *list)
+      if ((s.mask & named) && s.pair >= 0 && static_cast<size_t>(s.pair) < e.statistic.size())
+        e.statistic[static_cast<size_t>(s.pair)] = static_cast<double>(s.value);
   for (size_t i = 0; i < f.cap.pairs.size(); ++i) {
+    if (e.statistic[i]) continue;
     std::optional<Values> scratch;
     const Values* v = arrayAt(f, static_cast<int>(i), sa, scratch);
     if (!v) continue;
     const Stats st = computeStats(*v);
     if (!st.valid) continue;
     for (size_t k = 0; k < kStatCount; ++k)
-      if (p->statistic == kStatNames[k] && (!e.statistic[i] || e.series[i] == static_cast<double>(st.value[k])))
+      if ((named >> k & 1) && (!e.statistic[i] || e.series[i] == static_cast<double>(st.value[k])))
         e.statistic[i] = static_cast<double>(st.value[k]);
   }
 }
@@ -112,7 +121,7 @@ void seriesEvidence(const Finder& f, Found& x, const Tally& t) {
       const FieldItem& fi = f.cat.fields[static_cast<size_t>(x.target - kFieldBase)];
       for (size_t i = 0; i < f.cap.pairs.size(); ++i)
         if (const auto v = fieldValue(f.cap, i, fi)) e.series[i] = static_cast<double>(*v);
-      if (x.kind == kStatistic) statisticEvidence(f, x);
+      if (x.kind == kStatistic) statisticEvidence(f, x, t);
     }
   }
 }
