@@ -10,9 +10,10 @@ Analysis analyseCapture(const Capture& cap) {
   a.changes = computeChanges(cap);
   a.fields = classifyFields(cap);
   a.relations = findRelationFindings(cap);
-  // The pairs that mix two frames are no evidence of what FFC changes.
-  std::set<int> mixed;
-  for (const PairMix& m : a.relations.mixedPairs) mixed.insert(m.pair);
+  // Files from another frame than their pair's raw are no evidence of what
+  // FFC changes.
+  MixedFiles mixed;
+  for (const PairMix& m : a.relations.mixedPairs) mixed[m.pair].insert(m.mixed.begin(), m.mixed.end());
   a.ffc = summariseFfc(cap, a.fields, mixed);
   return a;
 }

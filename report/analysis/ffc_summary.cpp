@@ -162,20 +162,26 @@ double relativeStep(const FfcRow& r) {
 
 }  // namespace
 
-FfcSummary summariseFfc(const Capture& cap, const FieldClasses& fields, const std::set<int>& mixedPairs) {
+FfcSummary summariseFfc(const Capture& cap, const FieldClasses& fields, const MixedFiles& mixed) {
   FfcSummary out;
   out.ffcOn = fields.ffcOn;
   out.ffcOff = fields.ffcOff;
-  out.mixedPairs.assign(mixedPairs.begin(), mixedPairs.end());
+  for (const auto& [pair, kinds] : mixed) out.mixedPairs.push_back(pair);
   const auto phases = pairPhases(cap.pairs.size(), fields.ffcOn, fields.ffcOff);
   for (const capfmt::FileKind& kind : capfmt::kFileKinds) {
     std::vector<const std::vector<uint8_t>*> files(cap.pairs.size(), nullptr);
-    bool any = false;
-    for (size_t i = 0; i < cap.pairs.size(); ++i)
-      if (const DumpFile* f = findFile(cap.pairs[i], kind.ext); f && !mixedPairs.count(static_cast<int>(i))) {
-        files[i] = &f->bytes;
-        any = true;
+    bool any = false, leftOut = false;
+    for (size_t i = 0; i < cap.pairs.size(); ++i) {
+      const DumpFile* f = findFile(cap.pairs[i], kind.ext);
+      if (!f) continue;
+      const auto m = mixed.find(static_cast<int>(i));
+      if (m != mixed.end() && m->second.count(kind.ext)) {
+        leftOut = true;
+        continue;
       }
+      files[i] = &f->bytes;
+      any = true;
+    }
     if (!any) continue;
     for (const Unit& u : unitsOf(kind)) {
       // A field is judged on its own bytes, a whole file on the files as they are.
@@ -184,7 +190,7 @@ FfcSummary summariseFfc(const Capture& cap, const FieldClasses& fields, const st
       std::vector<const std::vector<uint8_t>*> ptrs = files;
       if (!whole)
         for (size_t i = 0; i < ptrs.size(); ++i) ptrs[i] = files[i] && !slices[i].empty() ? &slices[i] : nullptr;
-      const FileClasses* known = whole && mixedPairs.empty() ? classesOf(fields, kind, u.type) : nullptr;
+      const FileClasses* known = whole && !leftOut ? classesOf(fields, kind, u.type) : nullptr;
       if (auto row = rowOf(kind, u, ptrs, phases, known)) out.rows.push_back(std::move(*row));
     }
   }

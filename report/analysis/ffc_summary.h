@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,13 +42,17 @@ struct FfcRow {
 
 struct FfcSummary {
   int ffcOn = -1, ffcOff = -1;
-  std::vector<int> mixedPairs;  // marked, and left out of the evidence
+  std::vector<int> mixedPairs;  // marked; their mixed files are left out of the evidence
   std::vector<FfcRow> rows;     // highest score first
 };
 
-// `mixedPairs`: pairs whose files mix two frames; their values are not
-// evidence of a change. `fields` is the analysis' classification of the same
-// capture (reused for whole files when no pair is left out).
-FfcSummary summariseFfc(const Capture& cap, const FieldClasses& fields, const std::set<int>& mixedPairs);
+// The files of each pair that come from another frame than the pair's raw.
+using MixedFiles = std::map<int, std::set<std::string>>;
+
+// `mixed`: per pair, the files from another frame; their values are not
+// evidence of a change (the pair's other files are). `fields` is the
+// analysis' classification of the same capture (reused for whole files when
+// no file of the kind is left out).
+FfcSummary summariseFfc(const Capture& cap, const FieldClasses& fields, const MixedFiles& mixed);
 
 }  // namespace irreport

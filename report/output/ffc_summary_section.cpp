@@ -107,7 +107,7 @@ std::string ffcSummaryHtml(const Capture& cap, const FfcSummary& s) {
   out += classLegendHtml();
   if (!s.mixedPairs.empty())
     out += "<p class=\"mixed-pairs\" data-pairs=\"" + pairsText(s.mixedPairs) + "\">Pairs " +
-           pairsText(s.mixedPairs) + " mix two frames: they are left out of these values.</p>";
+           pairsText(s.mixedPairs) + " mix two frames: their files from another frame are left out of these values.</p>";
   if (s.rows.empty()) return out + "<p class=\"ffc-none\">No field changes over the run.</p></section>";
   out += "<div class=\"scroll-x\"><table id=\"ffc-table\" class=\"ffc-summary\"><thead><tr><th>file</th><th>field</th>"
          "<th>class</th><th>phase 0</th><th>phase 1</th><th>phase 2</th><th>step at FFC on</th>"

@@ -41,12 +41,15 @@ test('the summary\'s rows for win give each phase\'s values as the files hold th
     phases: [...tr.querySelectorAll('td.ph')].map((td) => ({ min: Number(td.dataset.min), max: Number(td.dataset.max), mean: Number(td.dataset.mean), text: td.textContent })),
   })));
   assert.deepEqual(rows.map((r) => r.field).sort(), Object.keys(WIN_FIELDS).sort());
+  // A pair whose win the finder lists as another frame's is no evidence (the summary leaves it out).
+  const integrity = JSON.parse(fs.readFileSync(pageFile.replace(/\.html$/, '.relations.json'), 'utf8')).pairs || [];
+  const mixedWin = new Set(integrity.filter((p) => p.mixed.includes('win')).map((p) => p.pair));
   for (const r of rows) {
     assert.equal(r.off, WIN_FIELDS[r.field], r.field);
     assert.equal(r.type, 'u32');
     for (let k = 0; k < 3; ++k) {
       const vals = [];
-      for (let p = 0; p < PAIRS; ++p) if (phaseOf(p) === k) vals.push(readPair(dir, p, 'win').readUInt32LE(r.off));
+      for (let p = 0; p < PAIRS; ++p) if (phaseOf(p) === k && !mixedWin.has(p)) vals.push(readPair(dir, p, 'win').readUInt32LE(r.off));
       const got = r.phases[k], what = r.field + ' phase ' + k;
       assert.equal(got.min, Math.min(...vals), what);
       assert.equal(got.max, Math.max(...vals), what);

@@ -51,10 +51,14 @@ TEST(FfcSummary, RowsValuesStepsAndOrder) {
   ASSERT_TRUE(cap) << error;
   const irreport::FieldClasses fields = irreport::classifyFields(*cap);
 
-  for (const std::set<int>& mixed : {std::set<int>{}, std::set<int>{4}}) {
+  // Pair 4's win and smo1 from another frame (the way the finder lists them).
+  const std::set<std::string> allKinds = {"win", "smo1"};
+  for (const irreport::MixedFiles& mixed : {irreport::MixedFiles{}, irreport::MixedFiles{{4, allKinds}}}) {
     SCOPED_TRACE(mixed.empty() ? "no mixed pair" : "pair 4 mixed");
     const irreport::FfcSummary s = irreport::summariseFfc(*cap, fields, mixed);
-    EXPECT_EQ(s.mixedPairs, std::vector<int>(mixed.begin(), mixed.end()));
+    std::vector<int> pairs;
+    for (const auto& [pair, kinds] : mixed) pairs.push_back(pair);
+    EXPECT_EQ(s.mixedPairs, pairs);
     for (const char* constant : {"shift", "gain", "sm", "ref"}) EXPECT_FALSE(rowOf(s, "win", constant)) << constant;
     const auto* lo = rowOf(s, "win", "lo");
     const auto* hi = rowOf(s, "win", "hi");

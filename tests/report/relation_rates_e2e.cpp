@@ -228,12 +228,19 @@ TEST(RelationRates, CoreRelationsWhereverTheLogShowsEnoughWholePairs) {
         EXPECT_TRUE(!t.rawKnown || t.mayDiffer.count("gray")) << label << ": pair " << pair;
       }
     }
+    // The finder tells gray the odd one through the look-up and the palette
+    // it found over whole pairs; where it could not find them (a busy machine
+    // mixed most pairs of a phase: they are then listed as holding in part),
+    // there is nothing to tell them by.
+    const bool linked = found.count("lut gray raw") && found.count("palette rgb gray");
     int odd = 0;
     for (int i = 0; i < rate.pairs; ++i) {
       if (!grayIsTheOddOne(work / "out", i, 320, 240)) continue;
       ++odd;
       const auto it = mixed.find(i);
-      EXPECT_TRUE(it != mixed.end() && it->second.count("gray")) << label << ": pair " << i << " not listed\n" << relText;
+      if (linked) {
+        EXPECT_TRUE(it != mixed.end() && it->second.count("gray")) << label << ": pair " << i << " not listed\n" << relText;
+      }
     }
 
     // The recursive filters, where every step inside a phase joins two
