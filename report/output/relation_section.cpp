@@ -58,7 +58,7 @@ std::string entryHtml(const Capture& cap, const Relation& r, const std::string& 
   std::string out = "<li data-kind=\"" + escapeHtml(r.kind) + "\" data-target=\"" + escapeHtml(r.target) +
                     "\" data-source=\"" + escapeHtml(r.source) + "\"" + (r.trivial ? " data-trivial=\"1\"" : "") +
                     "><details><summary>" + sentenceHtml(r);
-  if (!r.failing.empty()) out += " <span class=\"failing\">" + escapeHtml(failureSentence(r)) + "</span>";
+  if (!r.failing.empty()) out += "<span class=\"failing\">" + escapeHtml(failureSentence(r)) + "</span>";
   out += "</summary>";
   const RelationEvidence& e = r.evidence;
   if (!e.density.empty()) {

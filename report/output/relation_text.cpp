@@ -324,10 +324,24 @@ std::vector<std::string> relationLines(const RelationFindings& found) {
 
 std::string failureSentence(const Relation& r) {
   if (r.failing.empty()) return {};
-  std::string out = "fails in pair" + std::string(r.failing.size() > 1 ? "s " : " ");
-  for (size_t i = 0; i < r.failing.size(); ++i) {
-    const char* cause = causeName(r.failing[i].cause);
-    out += (i ? ", " : "") + std::to_string(r.failing[i].pair) + " (" + (cause ? cause : "unexplained") + ")";
+  // Grouped by cause, the unexplained first: those are the ones to look at.
+  struct Group {
+    FailureCause cause;
+    const char* why;
+  };
+  const Group groups[] = {{FailureCause::Unexplained, "unexplained"},
+                          {FailureCause::Mixed, "the pair mixes two frames"},
+                          {FailureCause::Missing, "a file is missing"},
+                          {FailureCause::Flagged, "a file is flagged"}};
+  std::string out;
+  for (const Group& g : groups) {
+    std::vector<int> pairs;
+    for (const auto& f : r.failing)
+      if (f.cause == g.cause) pairs.push_back(f.pair);
+    if (pairs.empty()) continue;
+    const std::string text = pairRanges(pairs);
+    out += std::string(out.empty() ? "; fails in pair" : ", in pair") + (pairs.size() > 1 ? "s " : " ") + text + " (" +
+           g.why + ")";
   }
   return out;
 }

@@ -32,7 +32,8 @@ std::string mixedPairLine(const PairMix& m);
 // that holds in part, then one "mixed" line per pair that mixes frames.
 std::vector<std::string> relationLines(const RelationFindings& found);
 
-// "fails in pairs 5 (mixed), 9 (unexplained)", or nothing.
+// "; fails in pairs 9, 12 (unexplained), in pairs 5, 20–23 (the pair mixes
+// two frames)", or nothing.
 std::string failureSentence(const Relation& r);
 
 // {"relations": [{"kind": ..., "target": ..., "source": ..., "params": {...},

@@ -86,3 +86,16 @@ TEST(RelationSentence, TheScriptLinesKeepTheirForm) {
             "{\"relations\": [\n  {\"kind\": \"lut\", \"target\": \"gray\", \"source\": \"raw\", \"params\": {\"shift\": 0, "
             "\"consistency\": 1}, \"pairs_tested\": 6, \"pairs_holding\": 6, \"failing\": []}\n],\n\"in_part\": [],\n\"pairs\": []}\n");
 }
+
+// The failing pairs after a sentence: grouped by cause, the unexplained
+// first, runs of pairs as ranges.
+TEST(RelationSentence, FailingPairsByCause) {
+  using irreport::FailureCause;
+  Relation r = make("equal", "f20", "raw", irreport::NoParams{});
+  EXPECT_EQ(irreport::failureSentence(r), "");
+  r.failing = {{3, FailureCause::Mixed}, {4, FailureCause::Mixed}, {5, FailureCause::Mixed}, {7, FailureCause::Unexplained},
+               {9, FailureCause::Missing}, {12, FailureCause::Mixed}};
+  EXPECT_EQ(irreport::failureSentence(r),
+            "; fails in pair 7 (unexplained), in pairs 3\u20135, 12 (the pair mixes two frames), in pair 9 (a file is "
+            "missing)");
+}
