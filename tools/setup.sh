@@ -6,6 +6,7 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
           g++-mingw-w64-x86-64-posix wine wine64 valgrind libpng-dev chromium
           zlib1g-dev libz-mingw-w64-dev libstb-dev
           python3 python3-numpy python3-pytest python3-h5py python3-matplotlib
+          python3-venv python3-setuptools python3-wheel
           python3-nbformat python3-nbclient python3-nbconvert python3-ipykernel
           clang libfuzzer-14-dev libclang-rt-14-dev nlohmann-json3-dev)
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)  # the explorer's browser tests

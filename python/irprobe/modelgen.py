@@ -61,7 +61,7 @@ _BODIES = {
                  "    return kit.value(prev, {target!r})  # holds still inside a phase",
                  "at = pair if {lag!r} == 0 else prev",
                  "return None if at is None else kit.value(at, {source!r})"],
-    "counter": ["if prev is None or (not kit.same_phase(pair, prev) and {reset!r} is True):",
+    "counter": ["if prev is None or (not kit.same_phase(pair, prev) and {reset!r} in (True, 'mixed')):",
                 "    return None",
                 "steps = kit.frames_between(pair, prev, {per!r})",
                 "if steps is None:",

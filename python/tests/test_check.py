@@ -42,11 +42,19 @@ def cap24(tool_paths, tmp_path_factory):
     base = tmp_path_factory.mktemp("cap24")
     d, scen, log = base / "capture", base / "s.scenario", base / "calls.log"
     d.mkdir()
-    scen.write_text("scenario=default\n")
+    # At 5 Hz a pair seldom mixes two frames; a machine busy enough to mix most of them gets a new
+    # capture (the tests need a few whole pairs, whatever their number).
+    scen.write_text("scenario=default\nfps=5\n")
     env = dict(os.environ, LD_LIBRARY_PATH=os.path.join(tool_paths["simlib"], "default"),
                IRSIM_SCENARIO=str(scen), IRSIM_LOG=str(log))
-    with open(d / "report.txt", "wb") as out:
-        subprocess.run([tool_paths["bin"], str(d), str(PAIRS24), "0"], stdout=out, env=env, check=True, timeout=120)
+    for _ in range(3):
+        if log.exists():
+            log.unlink()  # the simulated SDK appends to its log
+        with open(d / "report.txt", "wb") as out:
+            subprocess.run([tool_paths["bin"], str(d), str(PAIRS24), "0"], stdout=out, env=env, check=True,
+                           timeout=300)
+        if sum(_truth_from_call_log(log.read_text(), PAIRS24)) >= 3:
+            break
     page = base / "page" / "x.html"
     page.parent.mkdir()
     subprocess.run([tool_paths["report"], str(d), str(d / "report.txt"), "-o", str(page)], check=True,

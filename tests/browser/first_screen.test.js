@@ -30,7 +30,7 @@ async function fresh(width, height) {
   await page.setViewport({ width, height });
   return page;
 }
-const WIN_FIELDS = { hi: 0, lo: 4, comp_off: 12, gain: 20, ref: 28 };
+const WIN_FIELDS = { hi: 0, lo: 4, pixels: 8, comp_off: 12, shift: 16, gain: 20, sm: 24, ref: 28 };
 
 test('the summary\'s rows for win give each phase\'s values as the files hold them', async () => {
   const page = await fresh(1400, 900);
@@ -40,10 +40,18 @@ test('the summary\'s rows for win give each phase\'s values as the files hold th
     field: tr.dataset.field, off: Number(tr.dataset.off), type: tr.dataset.type,
     phases: [...tr.querySelectorAll('td.ph')].map((td) => ({ min: Number(td.dataset.min), max: Number(td.dataset.max), mean: Number(td.dataset.mean), text: td.textContent })),
   })));
-  assert.deepEqual(rows.map((r) => r.field).sort(), Object.keys(WIN_FIELDS).sort());
   // A pair whose win the finder lists as another frame's is no evidence (the summary leaves it out).
   const integrity = JSON.parse(fs.readFileSync(pageFile.replace(/\.html$/, '.relations.json'), 'utf8')).pairs || [];
   const mixedWin = new Set(integrity.filter((p) => p.mixed.includes('win')).map((p) => p.pair));
+  // The rows are the fields that change over the pairs, as the files show (how far the noisy ones
+  // move depends on the frames the run caught); ref steps at FFC in every run.
+  const changing = Object.keys(WIN_FIELDS).filter((f) => {
+    const seen = new Set();
+    for (let p = 0; p < PAIRS; ++p) if (!mixedWin.has(p)) seen.add(readPair(dir, p, 'win').readUInt32LE(WIN_FIELDS[f]));
+    return seen.size > 1;
+  });
+  assert.ok(changing.includes('ref') && changing.includes('comp_off'), changing.join(' '));
+  assert.deepEqual(rows.map((r) => r.field).sort(), changing.sort());
   for (const r of rows) {
     assert.equal(r.off, WIN_FIELDS[r.field], r.field);
     assert.equal(r.type, 'u32');
