@@ -8,6 +8,7 @@
 // through the palette and then a look-up of raw (rgb = pal[T[raw]]) ties the
 // colour image to raw when the gray image between them is the odd one.
 #include <algorithm>
+#include <tuple>
 #include <array>
 #include <map>
 #include <numeric>
@@ -281,7 +282,8 @@ bool mixesFor(const Integrity& in, const Catalogue& c, int pair, int kind, int t
 void judgeOverWholePairs(Finder& f, const Integrity& in) {
   if (in.pairs.empty()) return;
   for (auto& [key, t] : f.tallies) {
-    const auto [kind, target, source] = key;
+    // Plain copies: a lambda may not capture structured bindings on every compiler.
+    const int kind = std::get<0>(key), target = std::get<1>(key), source = std::get<2>(key);
     auto mixed = [&](int pair) { return mixesFor(in, f.cat, pair, kind, target, source); };
     Tally whole = t;
     whole.holdingPairs.clear();
