@@ -67,26 +67,26 @@ std::vector<TableChanges> computeChanges(const Capture& cap) {
     const char* table = kind->ext;
     TableChanges t;
     t.table = table;
-    const DumpFile* prev = nullptr;
+    Bytes prev;
     bool prevPairHasFiles = false;
     for (const PairFiles& pair : cap.pairs) {
-      const DumpFile* cur = findFile(pair, table);
+      const Bytes cur = pairBytes(pair, table);
       ChangeCell c;
       if (cur) {
-        c.size = cur->bytes.size();
+        c.size = cur->size();
         t.everPresent = true;
         if (prev) {
           c.state = CellState::Compared;
-          c.diff = diffBytes(prev->bytes, cur->bytes);
+          c.diff = diffBytes(*prev, *cur);
         } else if (prevPairHasFiles) {
           c.state = CellState::Appeared;
-          c.diff = diffBytes({}, cur->bytes);
+          c.diff = diffBytes({}, *cur);
         } else {
           c.state = CellState::First;
         }
       } else if (prev) {
         c.state = CellState::Gone;
-        c.diff = diffBytes(prev->bytes, {});
+        c.diff = diffBytes(*prev, {});
       }
       if (c.state == CellState::Appeared || c.state == CellState::Gone ||
           (c.state == CellState::Compared && c.diff.differing))

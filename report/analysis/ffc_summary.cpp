@@ -170,6 +170,7 @@ FfcSummary summariseFfc(const Capture& cap, const FieldClasses& fields, const Mi
   const auto phases = pairPhases(cap.pairs.size(), fields.ffcOn, fields.ffcOff);
   for (const capfmt::FileKind& kind : capfmt::kFileKinds) {
     std::vector<const std::vector<uint8_t>*> files(cap.pairs.size(), nullptr);
+    std::vector<Bytes> read(cap.pairs.size());
     bool any = false, leftOut = false;
     for (size_t i = 0; i < cap.pairs.size(); ++i) {
       const DumpFile* f = findFile(cap.pairs[i], kind.ext);
@@ -179,7 +180,8 @@ FfcSummary summariseFfc(const Capture& cap, const FieldClasses& fields, const Mi
         leftOut = true;
         continue;
       }
-      files[i] = &f->bytes;
+      read[i] = fileBytes(*f);
+      files[i] = read[i].get();
       any = true;
     }
     if (!any) continue;

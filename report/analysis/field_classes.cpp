@@ -142,10 +142,11 @@ FieldClasses classifyFields(const Capture& cap) {
     if (pairsIn[static_cast<size_t>(p)] < kWeakPhasePairs) out.weakPhases.push_back(p);
   for (const capfmt::FileKind& kind : capfmt::kFileKinds) {
     std::vector<const std::vector<uint8_t>*> files(cap.pairs.size(), nullptr);
+    std::vector<Bytes> read(cap.pairs.size());
     bool any = false;
     for (size_t i = 0; i < cap.pairs.size(); ++i)
-      if (const DumpFile* f = findFile(cap.pairs[i], kind.ext)) {
-        files[i] = &f->bytes;
+      if ((read[i] = pairBytes(cap.pairs[i], kind.ext))) {
+        files[i] = read[i].get();
         any = true;
       }
     if (!any) continue;

@@ -128,7 +128,7 @@ std::optional<Values> readBack(const std::vector<uint8_t>& colour, const std::ve
 // The sensor array of pair `p`: the kept one, else decoded from its file.
 std::optional<Values> sensorOf(const Finder& f, size_t p, size_t a) {
   if (!f.kept.empty()) return f.kept[p].arrays[a];
-  const std::vector<uint8_t>* bytes = usableFile(f.cap, p, *f.cat.arrays[a].kind);
+  const Bytes bytes = usableFile(f.cap, p, *f.cat.arrays[a].kind);
   Values v;
   if (!bytes || !decodeValues(bytes->data(), bytes->size(), f.cat.arrays[a].kind->elem, v)) return std::nullopt;
   return v;
@@ -138,8 +138,8 @@ std::optional<Values> sensorOf(const Finder& f, size_t p, size_t a) {
 // look-up of the sensor array; none when it cannot be tested.
 std::optional<bool> composedHolds(Finder& f, const Composed& c, size_t p) {
   const capfmt::FileKind& colourKind = capfmt::kFileKinds[static_cast<size_t>(c.palette->a)];
-  const std::vector<uint8_t>* colour = usableFile(f.cap, p, colourKind);
-  const std::vector<uint8_t>* pal = usableFile(f.cap, p, capfmt::kFileKinds[capfmt::kPal]);
+  const Bytes colour = usableFile(f.cap, p, colourKind);
+  const Bytes pal = usableFile(f.cap, p, capfmt::kFileKinds[capfmt::kPal]);
   const size_t s = arrayIndexOf(f.cat, std::get<2>(c.lut->key));
   if (!colour || !pal) return std::nullopt;
   const std::optional<Values> gray = readBack(*colour, *pal, c.order);

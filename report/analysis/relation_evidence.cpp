@@ -57,7 +57,7 @@ const Values* arrayAt(const Finder& f, int pair, size_t a, std::optional<Values>
     return kept ? &*kept : nullptr;
   }
   scratch.reset();
-  const std::vector<uint8_t>* bytes = usableFile(f.cap, static_cast<size_t>(pair), *f.cat.arrays[a].kind);
+  const Bytes bytes = usableFile(f.cap, static_cast<size_t>(pair), *f.cat.arrays[a].kind);
   Values v;
   if (bytes && decodeValues(bytes->data(), bytes->size(), f.cat.arrays[a].kind->elem, v)) scratch = std::move(v);
   return scratch ? &*scratch : nullptr;
@@ -164,7 +164,7 @@ bool colourVaries(const std::vector<uint8_t>& rgb) {
 bool arrayVaries(const Finder& f, int pair, size_t a) {
   if (pair < 0) return false;
   if (f.cat.arrays[a].role == Role::Colour) {
-    const std::vector<uint8_t>* bytes = usableFile(f.cap, static_cast<size_t>(pair), *f.cat.arrays[a].kind);
+    const Bytes bytes = usableFile(f.cap, static_cast<size_t>(pair), *f.cat.arrays[a].kind);
     return bytes && colourVaries(*bytes);
   }
   std::optional<Values> scratch;

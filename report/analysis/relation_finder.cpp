@@ -37,7 +37,7 @@ std::vector<bool> changingFields(const Capture& cap, const Catalogue& cat) {
 size_t decodedBytes(const Capture& cap) {
   size_t elements = 0;
   for (const PairFiles& p : cap.pairs)
-    for (const auto& [ext, file] : p.files) elements += file.bytes.size();
+    for (const auto& [ext, file] : p.files) elements += file.size;
   return elements * sizeof(int64_t);
 }
 

@@ -127,11 +127,11 @@ std::optional<LutAgreement> dumpedLutAgreement(const Finder& f, int pair, const 
   static const capfmt::FileKind* lutKind = capfmt::findFileKind("lut");
   static const capfmt::FileKind* winKind = capfmt::findFileKind("win");
   const size_t at = static_cast<size_t>(pair);
-  const std::vector<uint8_t>* lutBytes = lutKind ? usableFile(f.cap, at, *lutKind) : nullptr;
+  const Bytes lutBytes = lutKind ? usableFile(f.cap, at, *lutKind) : nullptr;
   if (!lutBytes) return std::nullopt;
-  const std::vector<uint8_t>* win = winKind ? usableFile(f.cap, at, *winKind) : nullptr;
+  const Bytes win = winKind ? usableFile(f.cap, at, *winKind) : nullptr;
   int64_t lo = 0, hi = 0;
-  if (win) windowBounds(win, *winKind, lo, hi);
+  if (win) windowBounds(win.get(), *winKind, lo, hi);
   return compareWithLut(fit, *lutBytes, win != nullptr, lo, hi);
 }
 
@@ -199,7 +199,7 @@ void colourKinds(PairPass& p, const PairArrays& r) {
 // Colour images as palette entries of a gray image, against the pair's pal.
 void paletteKinds(PairPass& p, const PairArrays& r) {
   static const capfmt::FileKind* palKind = capfmt::findFileKind("pal");
-  const std::vector<uint8_t>* pal = palKind ? usableFile(p.f.cap, static_cast<size_t>(p.pair), *palKind) : nullptr;
+  const Bytes pal = palKind ? usableFile(p.f.cap, static_cast<size_t>(p.pair), *palKind) : nullptr;
   std::map<std::pair<size_t, size_t>, PaletteFit> seen;  // by the first colour image with the same bytes
   for (size_t c : r.colours)
     for (size_t g : r.displays) {

@@ -7,7 +7,7 @@ namespace irreport::rel {
 
 // ---- The pairs -----------------------------------------------------------------
 
-const std::vector<uint8_t>* usableFile(const Capture& cap, size_t pairIndex, const capfmt::FileKind& kind) {
+Bytes usableFile(const Capture& cap, size_t pairIndex, const capfmt::FileKind& kind) {
   const int pair = static_cast<int>(pairIndex);
   const DumpFile* file = findFile(cap.pairs[pairIndex], kind.ext);
   if (!file || findIssue(cap, pair, kind.ext)) return nullptr;
@@ -16,15 +16,18 @@ const std::vector<uint8_t>* usableFile(const Capture& cap, size_t pairIndex, con
   const uint64_t want = expected                                 ? *expected
                         : kind.size == capfmt::Size::Callback3 ? displayColourBytes(cap.geo)
                                                                  : 0;
-  if (want == 0 || file->bytes.size() != want) return nullptr;
-  return &file->bytes;
+  if (want == 0 || file->size != want) return nullptr;
+  Bytes bytes = fileBytes(*file);
+  return bytes->size() == want ? bytes : nullptr;
 }
 
 std::optional<int64_t> fieldValue(const Capture& cap, size_t pairIndex, const FieldItem& f) {
   const DumpFile* file = findFile(cap.pairs[pairIndex], f.kind->ext);
   if (!file || findIssue(cap, static_cast<int>(pairIndex), f.kind->ext)) return std::nullopt;
-  const auto& b = file->bytes;
   const size_t w = capfmt::elemBytes(f.field->type);
+  if (file->size < f.field->offset + w) return std::nullopt;
+  const Bytes held = fileBytes(*file);
+  const auto& b = *held;
   if (b.size() < f.field->offset + w) return std::nullopt;
   Values v;
   if (!decodeValues(b.data() + f.field->offset, w, f.field->type, v)) return std::nullopt;
@@ -36,14 +39,14 @@ namespace {
 // Decodes array `a` of pair `index` into `d`; a file with the bytes of the
 // pair before keeps that pair's values.
 void loadArray(PairData& d, const Capture& cap, const Catalogue& cat, size_t index, size_t a, const PairData* before) {
-  const std::vector<uint8_t>* bytes = usableFile(cap, index, *cat.arrays[a].kind);
+  const Bytes bytes = usableFile(cap, index, *cat.arrays[a].kind);
   if (!bytes) return;
   if (cat.arrays[a].role == Role::Colour) {
     d.colour[a] = bytes;
     return;
   }
   if (before && before->arrays[a] && index > 0) {
-    const std::vector<uint8_t>* old = usableFile(cap, index - 1, *cat.arrays[a].kind);
+    const Bytes old = usableFile(cap, index - 1, *cat.arrays[a].kind);
     if (old && *old == *bytes) {
       d.arrays[a] = before->arrays[a];
       return;

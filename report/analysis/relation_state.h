@@ -21,14 +21,14 @@ namespace irreport::rel {
 // ---- The pairs -----------------------------------------------------------------
 
 // The file's bytes when it is there, was not flagged, and has its full size.
-const std::vector<uint8_t>* usableFile(const Capture& cap, size_t pairIndex, const capfmt::FileKind& kind);
+Bytes usableFile(const Capture& cap, size_t pairIndex, const capfmt::FileKind& kind);
 std::optional<int64_t> fieldValue(const Capture& cap, size_t pairIndex, const FieldItem& f);
 
 struct PairData {
   int index = -1;
   bool loaded = false;
   std::vector<std::optional<Values>> arrays;        // per catalogue array (not colour)
-  std::vector<const std::vector<uint8_t>*> colour;  // per catalogue array (colour only)
+  std::vector<Bytes> colour;                           // per catalogue array (colour only)
   std::vector<std::optional<int64_t>> fields;       // per catalogue field
   std::vector<std::optional<DistinctCounts>> distinct;
   std::vector<std::optional<Stats>> stats;

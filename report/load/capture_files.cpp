@@ -26,43 +26,88 @@ namespace {
 
 constexpr uint64_t kOversizeMargin = 4096;
 
+// A listed file: its pair and kind, and either the reason it is not taken
+// or its size.
+struct Listed {
+  int index = 0;
+  std::string ext;
+  std::filesystem::path path;
+  InputRead status;
+};
+
+// A file up to twice the largest a capture writes (at least 4 KiB more) is
+// read, embedded and flagged as oversized by the size checks; beyond that it
+// cannot be a file of a capture and is not read at all.
+uint64_t readLimit(const std::string& ext) {
+  const uint64_t largest = capfmt::maxFileBytes(*capfmt::findFileKind(ext.c_str()));
+  return largest + std::max<uint64_t>(largest, kOversizeMargin);
+}
+
+std::string unreadReason(const std::string& ext, const InputRead& r) {
+  const uint64_t largest = capfmt::maxFileBytes(*capfmt::findFileKind(ext.c_str()));
+  if (r.status == ReadStatus::TooLarge)
+    return "holds " + std::to_string(r.size) + " bytes, more than the " + std::to_string(largest) +
+           " of any capture: not read";
+  return r.status == ReadStatus::NotRegular ? r.why + ": not read" : r.why;
+}
+
+bool listDir(const std::filesystem::path& dir, std::vector<Listed>& out, std::string& error) {
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    Listed l;
+    if (!parsePairFileName(it->path().filename().string(), l.index, l.ext)) continue;
+    l.path = it->path();
+    l.status = probeInputFile(l.path, readLimit(l.ext));
+    out.push_back(std::move(l));
+  }
+  if (ec) error = "cannot list " + dir.string() + ": " + ec.message();
+  return !ec;
+}
+
 }  // namespace
 
-std::optional<std::vector<PairFiles>> readCaptureDir(const std::filesystem::path& dir, std::string& error) {
+DumpFile heldFile(std::vector<uint8_t> bytes) {
+  DumpFile f;
+  f.size = bytes.size();
+  f.held = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  return f;
+}
+
+std::optional<std::vector<PairFiles>> readCaptureDir(const std::filesystem::path& dir, std::string& error,
+                                                     uint64_t holdBudget) {
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) {
     error = "capture directory " + dir.string() + " does not exist or is not a directory";
     return std::nullopt;
   }
+  std::vector<Listed> listed;
+  if (!listDir(dir, listed, error)) return std::nullopt;
+  uint64_t total = 0;
+  for (const Listed& l : listed)
+    if (l.status.status == ReadStatus::Ok) total += l.status.size;
+  const bool hold = total <= holdBudget;
   std::map<int, PairFiles> byIndex;
-  for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
-       it.increment(ec)) {
-    int index = 0;
-    std::string ext;
-    if (!parsePairFileName(it->path().filename().string(), index, ext)) continue;
-    PairFiles& pair = byIndex[index];
-    pair.index = index;
+  for (Listed& l : listed) {
+    PairFiles& pair = byIndex[l.index];
+    pair.index = l.index;
+    InputRead r = l.status;
     DumpFile file;
-    // A file up to twice the largest a capture writes (at least 4 KiB more)
-    // is read, embedded and flagged as oversized by the size checks; beyond
-    // that it cannot be a file of a capture and is not read at all.
-    const uint64_t largest = capfmt::maxFileBytes(*capfmt::findFileKind(ext.c_str()));
-    const uint64_t limit = largest + std::max<uint64_t>(largest, kOversizeMargin);
-    const InputRead r = readInputFile(it->path(), limit, file.bytes);
+    file.path = l.path;
+    file.size = r.size;
+    if (r.status == ReadStatus::Ok && hold) {
+      std::vector<uint8_t> bytes;
+      r = readInputFile(l.path, readLimit(l.ext), bytes);
+      file = heldFile(std::move(bytes));
+      file.path = l.path;
+    }
     if (r.status != ReadStatus::Ok) {
-      pair.unread.emplace(ext, r.status == ReadStatus::TooLarge
-                                   ? "holds " + std::to_string(r.size) + " bytes, more than the " +
-                                         std::to_string(largest) + " of any capture: not read"
-                                   : r.status == ReadStatus::NotRegular ? r.why + ": not read" : r.why);
+      pair.unread.emplace(l.ext, unreadReason(l.ext, r));
       continue;
     }
     std::error_code timeEc;
-    file.mtime = std::filesystem::last_write_time(it->path(), timeEc);
-    pair.files.emplace(ext, std::move(file));
-  }
-  if (ec) {
-    error = "cannot list " + dir.string() + ": " + ec.message();
-    return std::nullopt;
+    file.mtime = std::filesystem::last_write_time(l.path, timeEc);
+    pair.files.emplace(l.ext, std::move(file));
   }
   if (byIndex.empty()) {
     error = "no pair_NNN.* files in " + dir.string() + ": not an irprobe capture directory";
@@ -77,6 +122,19 @@ std::optional<std::vector<PairFiles>> readCaptureDir(const std::filesystem::path
 const DumpFile* findFile(const PairFiles& pair, const std::string& ext) {
   const auto it = pair.files.find(ext);
   return it == pair.files.end() ? nullptr : &it->second;
+}
+
+Bytes fileBytes(const DumpFile& file) {
+  if (file.held) return file.held;
+  auto bytes = std::make_shared<std::vector<uint8_t>>();
+  const InputRead r = readInputFile(file.path, file.size, *bytes);
+  if (r.status != ReadStatus::Ok || bytes->size() != file.size) bytes->clear();
+  return bytes;
+}
+
+Bytes pairBytes(const PairFiles& pair, const std::string& ext) {
+  const DumpFile* f = findFile(pair, ext);
+  return f ? fileBytes(*f) : nullptr;
 }
 
 }  // namespace irreport

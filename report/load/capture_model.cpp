@@ -105,36 +105,36 @@ void noteFileTimes(Capture& cap) {
 std::string compareWithLog(const LogPair& lp, const PairFiles& pair, const capfmt::Geometry& geo, bool& checked) {
   std::ostringstream out;
   checked = false;
-  const DumpFile* cnt = findFile(pair, "cnt");
-  if (lp.cnt && cnt && cnt->bytes.size() == 16) {
+  const Bytes cnt = pairBytes(pair, "cnt");
+  if (lp.cnt && cnt && cnt->size() == 16) {
     checked = true;
     for (size_t i = 0; i < 4; ++i)
-      if (capfmt::u32At(cnt->bytes, i * 4) != (*lp.cnt)[i]) {
-        out << "cnt word " << i << " is " << capfmt::u32At(cnt->bytes, i * 4) << " in the file, " << (*lp.cnt)[i]
+      if (capfmt::u32At(*cnt, i * 4) != (*lp.cnt)[i]) {
+        out << "cnt word " << i << " is " << capfmt::u32At(*cnt, i * 4) << " in the file, " << (*lp.cnt)[i]
             << " in the report; ";
         break;
       }
   }
-  const DumpFile* win = findFile(pair, "win");
-  if (lp.window && win && win->bytes.size() == 32) {
+  const Bytes win = pairBytes(pair, "win");
+  if (lp.window && win && win->size() == 32) {
     checked = true;
     static const size_t kLineField[8] = {0, 1, 3, 4, 5, 6, 7, 8};  // the line has span as its third field
     for (size_t i = 0; i < 8; ++i)
-      if (capfmt::u32At(win->bytes, i * 4) != (*lp.window)[kLineField[i]]) {
-        out << "win word " << i << " is " << capfmt::u32At(win->bytes, i * 4) << " in the file, "
+      if (capfmt::u32At(*win, i * 4) != (*lp.window)[kLineField[i]]) {
+        out << "win word " << i << " is " << capfmt::u32At(*win, i * 4) << " in the file, "
             << (*lp.window)[kLineField[i]] << " in the report; ";
         break;
       }
   }
-  const DumpFile* raw = findFile(pair, "raw");
-  const DumpFile* gray = findFile(pair, "gray");
+  const Bytes raw = pairBytes(pair, "raw");
+  const Bytes gray = pairBytes(pair, "gray");
   for (const LogPoint& pt : lp.points) {
     if (pt.x < 0 || pt.y < 0 || pt.x >= geo.dispW || pt.y >= geo.dispH) continue;
     if (raw && pt.rx >= 0 && pt.ry >= 0 && pt.rx < geo.sensW && pt.ry < geo.sensH) {
       const size_t ri = (static_cast<size_t>(pt.ry) * static_cast<size_t>(geo.sensW) + static_cast<size_t>(pt.rx)) * 2;
-      if (ri + 1 < raw->bytes.size()) {
+      if (ri + 1 < raw->size()) {
         checked = true;
-        const uint32_t v = capfmt::u16At(raw->bytes, ri);
+        const uint32_t v = capfmt::u16At(*raw, ri);
         if (v != pt.raw) {
           out << "raw at (" << pt.rx << "," << pt.ry << ") is " << v << " in the file, " << pt.raw
               << " in the report; ";
@@ -143,10 +143,10 @@ std::string compareWithLog(const LogPair& lp, const PairFiles& pair, const capfm
       }
     }
     const size_t gi = static_cast<size_t>(pt.y) * static_cast<size_t>(geo.dispW) + static_cast<size_t>(pt.x);
-    if (gray && gi < gray->bytes.size()) {
+    if (gray && gi < gray->size()) {
       checked = true;
-      if (gray->bytes[gi] != pt.gray) {
-        out << "gray at (" << pt.x << "," << pt.y << ") is " << unsigned{gray->bytes[gi]} << " in the file, " << pt.gray
+      if ((*gray)[gi] != pt.gray) {
+        out << "gray at (" << pt.x << "," << pt.y << ") is " << unsigned{(*gray)[gi]} << " in the file, " << pt.gray
             << " in the report; ";
         break;
       }
@@ -258,9 +258,9 @@ bool geometryFromReport(Capture& cap, std::string& error) {
     const DumpFile* gray = findFile(p, "gray");
     if (!gray) continue;
     const size_t want = static_cast<size_t>(cap.geo.dispW) * static_cast<size_t>(cap.geo.dispH);
-    if (gray->bytes.size() == want) return true;
+    if (gray->size == want) return true;
     error = "the report says disp " + std::to_string(cap.geo.dispW) + "x" + std::to_string(cap.geo.dispH) + " but " +
-            fileName(p.index, "gray") + " holds " + std::to_string(gray->bytes.size()) + " bytes: a report from another run";
+            fileName(p.index, "gray") + " holds " + std::to_string(gray->size) + " bytes: a report from another run";
     return false;
   }
   return true;
@@ -283,7 +283,7 @@ bool geometryFromHeaders(Capture& cap, std::string& error) {
   std::vector<std::pair<int, capfmt::Geometry>> said;
   for (const PairFiles& p : cap.pairs)
     if (const DumpFile* hdr = findFile(p, "hdr"))
-      if (auto g = geometryFromHeader(hdr->bytes)) said.emplace_back(p.index, *g);
+      if (auto g = geometryFromHeader(*fileBytes(*hdr))) said.emplace_back(p.index, *g);
   if (said.empty()) {
     error = "no pair has a readable .hdr file and no report was given: cannot tell the display size";
     return false;
@@ -414,7 +414,7 @@ bool checkPairs(Capture& cap, const std::filesystem::path& dir, std::string& err
       note(cap, p.index, "the report has no lines for " + pairName(p.index));
     }
     for (const auto& [ext, f] : p.files) {
-      const std::string issue = sizeIssue(cap, p.index, ext, f.bytes.size());
+      const std::string issue = sizeIssue(cap, p.index, ext, f.size);
       if (!issue.empty()) fileIssue(cap, p.index, ext, issue);
     }
   }
@@ -462,13 +462,16 @@ uint64_t displayColourBytes(const capfmt::Geometry& geo) {
 }
 
 std::optional<Capture> loadCapture(const std::filesystem::path& dir, const std::filesystem::path* logPath,
-                                   std::string& error) {
+                                   std::string& error, const LoadOptions& options) {
   Capture cap;
   cap.dir = dir.string();
   if (logPath && !readReport(cap, *logPath, error)) return std::nullopt;
-  auto found = readCaptureDir(dir, error);
+  auto found = readCaptureDir(dir, error, options.holdBudget);
   if (!found || !takeRunPairs(cap, *found, dir, error)) return std::nullopt;
   found.reset();
+  cap.held = std::all_of(cap.pairs.begin(), cap.pairs.end(), [](const PairFiles& p) {
+    return std::all_of(p.files.begin(), p.files.end(), [](const auto& f) { return f.second.held != nullptr; });
+  });
   noteFileTimes(cap);
   if (!(cap.log ? geometryFromReport(cap, error) : geometryFromHeaders(cap, error))) return std::nullopt;
   takeFfcPairs(cap);

@@ -27,6 +27,7 @@ struct Capture {
   std::optional<RunLog> log;
   std::string reportText;  // the saved report's bytes as read, when given
   std::vector<PairFiles> pairs;  // one per pair index 0..N-1; a pair without files has none
+  bool held = true;              // the files' bytes are in memory (else read on demand)
   int ffcOn = -1, ffcOff = -1;   // pair indices, -1 when there was no switch
   bool ffcAssumed = false;       // no report: taken from the pair count
   std::vector<Note> notes;
@@ -38,10 +39,18 @@ struct Capture {
 // hold them.
 std::optional<capfmt::Geometry> geometryFromHeader(const std::vector<uint8_t>& hdr);
 
+// Up to this many bytes of pair files the loader reads them all and holds
+// them; a larger capture is read file by file as each step needs it.
+constexpr uint64_t kDefaultHoldBudget = uint64_t{512} << 20;
+
+struct LoadOptions {
+  uint64_t holdBudget = kDefaultHoldBudget;
+};
+
 // Loads CAPTURE_DIR and, when given, the saved standard output. Returns
 // nullopt with a one-line `error` when the input cannot make a page.
 std::optional<Capture> loadCapture(const std::filesystem::path& dir, const std::filesystem::path* logPath,
-                                   std::string& error);
+                                   std::string& error, const LoadOptions& options = {});
 
 // The report's entry for a pair, or null.
 const LogPair* findLogPair(const Capture& cap, int index);

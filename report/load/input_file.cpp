@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 namespace irreport {
 
@@ -21,9 +22,9 @@ std::string kindText(std::filesystem::file_type t) {
   }
 }
 
-template <typename Buffer>
-InputRead readBounded(const std::filesystem::path& path, uint64_t limit, Buffer& out) {
-  out.clear();
+// Looks at `path` before it is opened: Ok (with the size on disk, or
+// nullopt when the system gives none) for a regular file within `limit`.
+InputRead examine(const std::filesystem::path& path, uint64_t limit, std::optional<uint64_t>& onDisk) {
   InputRead r;
   std::error_code ec;
   // Follows links, and looks before opening: opening a FIFO would wait for a
@@ -38,13 +39,27 @@ InputRead readBounded(const std::filesystem::path& path, uint64_t limit, Buffer&
     r.why = kindText(st.type());
     return r;
   }
-  const uint64_t onDisk = std::filesystem::file_size(path, ec);
-  if (!ec && onDisk > limit) {
+  const uint64_t size = std::filesystem::file_size(path, ec);
+  if (!ec) onDisk = size;
+  if (onDisk && *onDisk > limit) {
     r.status = ReadStatus::TooLarge;
-    r.size = onDisk;
-    r.why = "holds " + std::to_string(onDisk) + " bytes, more than the " + std::to_string(limit) + " it can hold";
+    r.size = *onDisk;
+    r.why = "holds " + std::to_string(*onDisk) + " bytes, more than the " + std::to_string(limit) + " it can hold";
     return r;
   }
+  r.status = ReadStatus::Ok;
+  r.size = onDisk.value_or(0);
+  return r;
+}
+
+template <typename Buffer>
+InputRead readBounded(const std::filesystem::path& path, uint64_t limit, Buffer& out) {
+  out.clear();
+  std::optional<uint64_t> known;
+  InputRead r = examine(path, limit, known);
+  if (r.status != ReadStatus::Ok) return r;
+  r.status = ReadStatus::Failed;
+  const uint64_t onDisk = known.value_or(0);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     r.why = "cannot be opened";
@@ -54,7 +69,7 @@ InputRead readBounded(const std::filesystem::path& path, uint64_t limit, Buffer&
   // while it was read. The size on disk only sizes the buffer: files in /proc
   // say 0 and still have bytes.
   const uint64_t want = limit + 1;
-  const bool sizeKnown = !ec;
+  const bool sizeKnown = known.has_value();
   if (sizeKnown) out.reserve(static_cast<size_t>(std::min(onDisk, limit) + 1));
   constexpr size_t kChunk = 1 << 20;
   size_t have = 0;
@@ -88,6 +103,17 @@ InputRead readBounded(const std::filesystem::path& path, uint64_t limit, Buffer&
 
 InputRead readInputFile(const std::filesystem::path& path, uint64_t limit, std::vector<uint8_t>& out) {
   return readBounded(path, limit, out);
+}
+
+InputRead probeInputFile(const std::filesystem::path& path, uint64_t limit) {
+  std::optional<uint64_t> known;
+  InputRead r = examine(path, limit, known);
+  if (r.status != ReadStatus::Ok) return r;
+  if (!std::ifstream(path, std::ios::binary)) {
+    r.status = ReadStatus::Failed;
+    r.why = "cannot be opened";
+  }
+  return r;
 }
 
 InputRead readInputText(const std::filesystem::path& path, uint64_t limit, std::string& out) {

@@ -27,6 +27,9 @@ struct InputRead {
 // TooLarge; files whose size the system does not report (/proc) are read up
 // to the limit.
 InputRead readInputFile(const std::filesystem::path& path, uint64_t limit, std::vector<uint8_t>& out);
+// What readInputFile would find, without reading: Ok with the size on disk
+// when `path` is a regular file of at most `limit` bytes that can be opened.
+InputRead probeInputFile(const std::filesystem::path& path, uint64_t limit);
 InputRead readInputText(const std::filesystem::path& path, uint64_t limit, std::string& out);
 
 }  // namespace irreport

@@ -38,7 +38,7 @@ std::string missing(const char* kind, const std::string& why) {
 
 // The file when it exists with exactly `bytes` bytes and nothing is noted
 // against it; else why not.
-const DumpFile* exactFile(const Capture& cap, const PairFiles& p, const char* ext, size_t bytes, std::string& why) {
+Bytes exactFile(const Capture& cap, const PairFiles& p, const char* ext, size_t bytes, std::string& why) {
   const DumpFile* f = findFile(p, ext);
   const std::string* issue = findIssue(cap, p.index, ext);
   if (issue) {
@@ -49,25 +49,30 @@ const DumpFile* exactFile(const Capture& cap, const PairFiles& p, const char* ex
     why = "no " + pairFile(p.index, ext);
     return nullptr;
   }
-  if (f->bytes.size() != bytes) {
-    why = pairFile(p.index, ext) + " holds " + std::to_string(f->bytes.size()) + " of " + std::to_string(bytes) + " bytes";
+  if (f->size != bytes) {
+    why = pairFile(p.index, ext) + " holds " + std::to_string(f->size) + " of " + std::to_string(bytes) + " bytes";
     return nullptr;
   }
   if (bytes == 0) {
     why = pairFile(p.index, ext) + " is empty";
     return nullptr;
   }
-  return f;
+  Bytes read = fileBytes(*f);
+  if (read->size() != bytes) {
+    why = pairFile(p.index, ext) + " can no longer be read as it was listed";
+    return nullptr;
+  }
+  return read;
 }
 
 std::string rangeText(ValueRange r) { return "range " + std::to_string(r.lo) + ".." + std::to_string(r.hi); }
 
 std::string cbCell(const Capture& cap, const PairFiles& p) {
-  const DumpFile* f = findFile(p, "cbrgb");
+  const Bytes f = pairBytes(p, "cbrgb");
   const std::string name = pairFile(p.index, "cbrgb");
   if (const std::string* issue = findIssue(cap, p.index, "cbrgb")) return missing("cbrgb", name + " " + *issue);
   if (!f) return missing("cbrgb", "no " + name);
-  const size_t size = f->bytes.size();
+  const size_t size = f->size();
   if (size == 0) return missing("cbrgb", name + " is empty: no callback image yet");
   int w = 0, h = 0;
   std::string from;
@@ -84,7 +89,7 @@ std::string cbCell(const Capture& cap, const PairFiles& p) {
   } else {
     return missing("cbrgb", name + " holds " + std::to_string(size) + " bytes, which fits neither the cb= size nor the display size");
   }
-  const auto rgb = bgrToRgb(f->bytes);
+  const auto rgb = bgrToRgb(*f);
   return figure("cbrgb", encodePng(PngKind::Rgb8, w, h, rgb.data()), w, h,
                 "callback " + std::to_string(w) + "x" + std::to_string(h) + " (" + from + ")");
 }
@@ -97,19 +102,19 @@ std::string rowHtml(const Capture& cap, const PairFiles& p) {
   if (p.index == cap.ffcOff) row += "<br><span class=\"ffc-mark\">FFC off</span>";
   row += "</th>";
   std::string why;
-  if (const DumpFile* f = exactFile(cap, p, "gray", disp, why))
-    row += figure("gray", encodePng(PngKind::Gray8, g.dispW, g.dispH, f->bytes.data()), g.dispW, g.dispH, "gray");
+  if (const Bytes f = exactFile(cap, p, "gray", disp, why))
+    row += figure("gray", encodePng(PngKind::Gray8, g.dispW, g.dispH, f->data()), g.dispW, g.dispH, "gray");
   else
     row += missing("gray", why);
-  if (const DumpFile* f = exactFile(cap, p, "rgb", disp * 3, why)) {
-    const auto rgb = bgrToRgb(f->bytes);
+  if (const Bytes f = exactFile(cap, p, "rgb", disp * 3, why)) {
+    const auto rgb = bgrToRgb(*f);
     row += figure("rgb", encodePng(PngKind::Rgb8, g.dispW, g.dispH, rgb.data()), g.dispW, g.dispH, "RGB24");
   } else {
     row += missing("rgb", why);
   }
   row += cbCell(cap, p);
-  if (const DumpFile* f = exactFile(cap, p, "raw", sens * 2, why)) {
-    const auto words = wordsU16(f->bytes);
+  if (const Bytes f = exactFile(cap, p, "raw", sens * 2, why)) {
+    const auto words = wordsU16(*f);
     const ValueRange r = rangeOf(words);
     row += figure("raw16", encodePng(PngKind::Gray16, g.sensW, g.sensH, words.data()), g.sensW, g.sensH,
                   "raw, 16-bit (click to save)", pairFile(p.index, "raw") + ".png");
@@ -122,8 +127,8 @@ std::string rowHtml(const Capture& cap, const PairFiles& p) {
   const LogPair* lp = findLogPair(cap, p.index);
   if (!findFile(p, "t32") && lp && lp->rcTemp == 0) {
     row += missing("t32", "no temperature map (rc_temp=0)");
-  } else if (const DumpFile* f = exactFile(cap, p, "t32", sens * 4, why)) {
-    const auto words = wordsU32(f->bytes);
+  } else if (const Bytes f = exactFile(cap, p, "t32", sens * 4, why)) {
+    const auto words = wordsU32(*f);
     const ValueRange r = rangeOf(words);
     const auto colour = falseColour(words, r);
     row += figure("t32", encodePng(PngKind::Rgb8, g.sensW, g.sensH, colour.data()), g.sensW, g.sensH,

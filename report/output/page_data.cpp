@@ -46,7 +46,7 @@ struct KindData {
 struct Stored {
   size_t blob;
   uint64_t offset;
-  const std::vector<uint8_t>* bytes;
+  Bytes bytes;  // kept until the blobs are written
 };
 
 uint64_t identity(const std::vector<uint8_t>& bytes) {
@@ -149,16 +149,16 @@ void appendPageData(std::string& out, const Capture& cap, const std::string* rep
   for (const capfmt::FileKind& kind : capfmt::kFileKinds) {
     KindData kd;
     kd.kind = &kind;
-    std::vector<std::pair<int, const DumpFile*>> files;
+    std::vector<std::pair<int, Bytes>> files;
     for (const PairFiles& p : cap.pairs)
-      if (const DumpFile* f = findFile(p, kind.ext)) files.emplace_back(p.index, f);
+      if (Bytes f = pairBytes(p, kind.ext)) files.emplace_back(p.index, std::move(f));
     if (files.empty()) continue;
     std::vector<uint64_t> keys;
     kd.blob = blobs.size();
     for (const auto& [pair, f] : files) {
-      keys.push_back(identity(f->bytes));
+      keys.push_back(identity(*f));
       if (kd.blob == blobs.size())
-        if (const Stored* s = findSame(index, keys.back(), f->bytes, 0, true)) kd.blob = s->blob;
+        if (const Stored* s = findSame(index, keys.back(), *f, 0, true)) kd.blob = s->blob;
     }
     if (kd.blob == blobs.size()) blobs.push_back({kind.ext, {}, 0});
     Blob& blob = blobs[kd.blob];
@@ -166,16 +166,16 @@ void appendPageData(std::string& out, const Capture& cap, const std::string* rep
       const auto& [pair, f] = files[i];
       Entry e;
       e.pair = pair;
-      e.size = f->bytes.size();
+      e.size = f->size();
       e.expected = pairFileBytes(cap, pair, kind).value_or(0);
       e.issue = findIssue(cap, pair, kind.ext);
-      if (const Stored* s = findSame(index, keys[i], f->bytes, kd.blob, false)) {
+      if (const Stored* s = findSame(index, keys[i], *f, kd.blob, false)) {
         e.offset = s->offset;
       } else {
         e.offset = blob.size;
-        blob.pieces.push_back({f->bytes.data(), f->bytes.size()});
+        blob.pieces.push_back({f->data(), f->size()});
         blob.size += e.size;
-        index.emplace(keys[i], Stored{kd.blob, e.offset, &f->bytes});
+        index.emplace(keys[i], Stored{kd.blob, e.offset, f});
       }
       kd.entries.push_back(e);
     }

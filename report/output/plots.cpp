@@ -31,9 +31,9 @@ std::string recordPlots(const Capture& cap, const char* ext, size_t bytes, const
     PlotSpec spec = baseSpec(cap, std::string("plot-") + ext + "-" + names[k], std::string(ext) + " " + names[k]);
     PlotSeries s{names[k], {}};
     for (const PairFiles& p : cap.pairs) {
-      const DumpFile* f = findFile(p, ext);
-      if (f && f->bytes.size() == bytes)
-        s.values.emplace_back(capfmt::u32At(f->bytes, k * 4));
+      const Bytes f = pairBytes(p, ext);
+      if (f && f->size() == bytes)
+        s.values.emplace_back(capfmt::u32At(*f, k * 4));
       else
         s.values.emplace_back(std::nullopt);
     }
@@ -85,10 +85,10 @@ std::string plotsHtml(const Capture& cap) {
       auto& v = s.values[static_cast<size_t>(p.index)];
       if (cap.log) {
         if (const LogPair* lp = findLogPair(cap, p.index); lp && lp->pointsComplete) v = lp->points[k].raw;
-      } else if (const DumpFile* raw = findFile(p, "raw");
+      } else if (const Bytes raw = pairBytes(p, "raw");
                  raw && !findIssue(cap, p.index, "raw") && rx < size_t(cap.geo.sensW) && ry < size_t(cap.geo.sensH) &&
-                 (ry * size_t(cap.geo.sensW) + rx) * 2 + 1 < raw->bytes.size()) {
-        v = capfmt::u16At(raw->bytes, (ry * size_t(cap.geo.sensW) + rx) * 2);
+                 (ry * size_t(cap.geo.sensW) + rx) * 2 + 1 < raw->size()) {
+        v = capfmt::u16At(*raw, (ry * size_t(cap.geo.sensW) + rx) * 2);
       }
     }
     points.series.push_back(std::move(s));

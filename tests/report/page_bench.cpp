@@ -144,9 +144,10 @@ size_t compressEachFile(const irreport::Capture& cap, std::vector<uint8_t>& buf)
   size_t total = 0;
   for (const auto& pair : cap.pairs)
     for (const auto& [ext, f] : pair.files) {
-      uLongf size = compressBound(static_cast<uLong>(f.bytes.size()));
+      const irreport::Bytes bytes = irreport::fileBytes(f);
+      uLongf size = compressBound(static_cast<uLong>(bytes->size()));
       if (buf.size() < size) buf.resize(size);
-      compress2(buf.data(), &size, f.bytes.data(), static_cast<uLong>(f.bytes.size()), irreport::kBlobLevel);
+      compress2(buf.data(), &size, bytes->data(), static_cast<uLong>(bytes->size()), irreport::kBlobLevel);
       total += size;
     }
   return total;

@@ -36,8 +36,8 @@ const std::vector<fs::path>& files(int pairs, int w) {
     for (const auto& [ext, f] : p.files) {
       char name[48];
       std::snprintf(name, sizeof name, "pair_%03d.%s", p.index, ext.c_str());
-      std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
-                                                        static_cast<std::streamsize>(f.bytes.size()));
+      std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(f.held->data()),
+                                                        static_cast<std::streamsize>(f.held->size()));
       list.push_back(dir / name);
     }
   return list;

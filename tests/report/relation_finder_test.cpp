@@ -42,8 +42,10 @@ irreport::Capture copies(int pairs) {
 
 // Spoils f20 in a pair: one element far off, so no looser kind holds either.
 void spoil(irreport::Capture& cap, int pair) {
-  auto& b = cap.pairs[static_cast<size_t>(pair)].files["f20"].bytes;
+  auto& file = cap.pairs[static_cast<size_t>(pair)].files["f20"];
+  std::vector<uint8_t> b = *file.held;
   b[1] = static_cast<uint8_t>(b[1] ^ 0x80);
+  file = irreport::heldFile(std::move(b));
 }
 
 }  // namespace
@@ -90,7 +92,11 @@ TEST(RelationFinder, NothingFromFewerThanThreeTestablePairs) {
       if (size == 0)
         files.erase("f20");
       else
-        files["f20"].bytes.resize(size, 0);
+      {
+        std::vector<uint8_t> b = *files["f20"].held;
+        b.resize(size, 0);
+        files["f20"] = irreport::heldFile(std::move(b));
+      }
     }
     for (int pair : c.flagged) cap.fileIssues[{pair, "f20"}] = "is 4 seconds older than the rest of its pair";
     EXPECT_EQ(lines(irreport::findRelations(cap)), c.expected) << c.name;

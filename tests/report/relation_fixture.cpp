@@ -22,7 +22,7 @@ irreport::Capture emptyCapture(int pairs, int w, int h) {
 }
 
 void put(irreport::Capture& cap, int pair, const std::string& ext, std::vector<uint8_t> bytes) {
-  cap.pairs[static_cast<size_t>(pair)].files[ext].bytes = std::move(bytes);
+  cap.pairs[static_cast<size_t>(pair)].files[ext] = irreport::heldFile(std::move(bytes));
 }
 
 std::vector<uint8_t> u16s(const std::vector<int64_t>& v) {
@@ -193,7 +193,7 @@ irreport::Capture pipelineCapture(uint32_t seed, int pairs, int w, int h) {
 size_t captureBytes(const irreport::Capture& cap) {
   size_t total = 0;
   for (const auto& p : cap.pairs)
-    for (const auto& [ext, f] : p.files) total += f.bytes.size();
+    for (const auto& [ext, f] : p.files) total += f.size;
   return total;
 }
 
