@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "analysis/analysis.h"
@@ -20,7 +21,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: irprobe-report CAPTURE_DIR [REPORT_TXT] [-o report.html]\n       irprobe-report --relations-only CAPTURE_DIR [REPORT_TXT]\n       irprobe-report --describe-formats [--ksy OUT_DIR]\n");
+  std::fprintf(stderr, "usage: irprobe-report CAPTURE_DIR [REPORT_TXT] [-o report.html] [--embed | --link]\n       irprobe-report --relations-only CAPTURE_DIR [REPORT_TXT]\n       irprobe-report --describe-formats [--ksy OUT_DIR]\n");
   return 2;
 }
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   std::string output;
   bool haveOutput = false;
   bool relationsOnly = false;
+  std::optional<irreport::PageFiles> pageFiles;  // default: by the capture's size
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--relations-only") == 0 && i == 1) {
       relationsOnly = true;
@@ -75,6 +77,9 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc || haveOutput || argv[i + 1][0] == '\0') return usage();
       output = argv[++i];
       haveOutput = true;
+    } else if (std::strcmp(argv[i], "--embed") == 0 || std::strcmp(argv[i], "--link") == 0) {
+      if (pageFiles) return usage();  // one choice only
+      pageFiles = argv[i][2] == 'e' ? irreport::PageFiles::Embedded : irreport::PageFiles::Linked;
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       return usage();
     } else {
@@ -82,7 +87,7 @@ int main(int argc, char** argv) {
       positional[count++] = argv[i];
     }
   }
-  if (count == 0 || (relationsOnly && haveOutput)) return usage();
+  if (count == 0 || (relationsOnly && (haveOutput || pageFiles))) return usage();
   const std::filesystem::path dir = positional[0];
   const std::filesystem::path logPath = positional[1];
   if (!haveOutput) output = (dir / "report.html").string();
@@ -96,13 +101,16 @@ int main(int argc, char** argv) {
   }
   const irreport::Analysis analysis = irreport::analyseCapture(*cap);
   // The report's bytes as the loader read them, for the page's download link.
-  const std::string page = irreport::buildPage(*cap, analysis, cap->log ? &cap->reportText : nullptr);
+  const irreport::PageFiles files = pageFiles.value_or(irreport::defaultPageFiles(*cap));
+  const std::string page = irreport::buildPage(*cap, analysis, cap->log ? &cap->reportText : nullptr, files);
   if (!writeBytes(output, page)) return fail("cannot write " + output);
   // x.html -> x.fields.json and x.relations.json beside it.
   const std::string fieldsPath = std::filesystem::path(output).replace_extension(".fields.json").string();
   if (!writeBytes(fieldsPath, irreport::fieldClassesJson(analysis.fields))) return fail("cannot write " + fieldsPath);
   const std::string relationsPath = std::filesystem::path(output).replace_extension(".relations.json").string();
   if (!writeBytes(relationsPath, irreport::relationsJson(analysis.relations))) return fail("cannot write " + relationsPath);
-  std::printf("irprobe-report: wrote %s (%zu pairs, %zu notes)\n", output.c_str(), cap->pairs.size(), cap->notes.size());
+  std::printf("irprobe-report: wrote %s (%zu pairs, %zu notes; %s)\n", output.c_str(), cap->pairs.size(), cap->notes.size(),
+              files == irreport::PageFiles::Embedded ? "pair files embedded"
+                                                     : "pair files linked: open the capture folder from the page");
   return 0;
 }

@@ -10,7 +10,7 @@
 
 namespace irreport {
 
-bool appendZlibBase64(std::string& out, const std::vector<BytePiece>& pieces, int level) {
+bool appendZlibBase64(std::string& out, size_t count, const PieceSource& source, int level) {
   const size_t start = out.size();
   z_stream zs{};
   if (deflateInit(&zs, level) != Z_OK) return false;
@@ -34,7 +34,8 @@ bool appendZlibBase64(std::string& out, const std::vector<BytePiece>& pieces, in
     return true;
   };
   bool ok = true;
-  for (const BytePiece& piece : pieces) {
+  for (size_t i = 0; ok && i < count; ++i) {
+    const BytePiece piece = source(i);
     size_t done = 0;
     while (ok && done < piece.size) {
       const size_t n = std::min<size_t>(piece.size - done, size_t{1} << 30);
@@ -49,6 +50,10 @@ bool appendZlibBase64(std::string& out, const std::vector<BytePiece>& pieces, in
   deflateEnd(&zs);
   if (!ok) out.resize(start);
   return ok;
+}
+
+bool appendZlibBase64(std::string& out, const std::vector<BytePiece>& pieces, int level) {
+  return appendZlibBase64(out, pieces.size(), [&](size_t i) { return pieces[i]; }, level);
 }
 
 }  // namespace irreport

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,16 @@ struct BytePiece {
   size_t size = 0;
 };
 
-// Appends the base64 text of one zlib stream holding the pieces one after
-// another. False (and `out` as it was) when zlib fails.
+// Gives piece `index` of a stream; its bytes stay valid until the next call,
+// so a caller can read one file at a time.
+using PieceSource = std::function<BytePiece(size_t index)>;
+
+// Appends the base64 text of one zlib stream holding `count` pieces one
+// after another, asking `source` for each in turn. False (and `out` as it
+// was) when zlib fails.
+bool appendZlibBase64(std::string& out, size_t count, const PieceSource& source, int level = kBlobLevel);
+
+// The same for pieces already in memory.
 bool appendZlibBase64(std::string& out, const std::vector<BytePiece>& pieces, int level = kBlobLevel);
 
 }  // namespace irreport

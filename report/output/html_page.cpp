@@ -90,11 +90,26 @@ std::string ffcText(const Capture& cap) {
   return "on " + one(cap.ffcOn) + ", off " + one(cap.ffcOff) + (cap.ffcAssumed ? " (assumed: no report)" : "");
 }
 
+// A linked page's control for opening the capture folder (the page script
+// reads the files the user picks), and what opening it adds.
+std::string folderHtml(const Capture& cap) {
+  const uint64_t mib = (pairFilesBytes(cap) + (uint64_t{1} << 19)) >> 20;
+  return "<style>section.irp-folder { margin: 10px 0; padding: 6px 10px; border: 2px solid #1f4fbf; background: #f3f7ff; }"
+         " label.irp-folder-open { font-weight: bold; }</style>"
+         "<section id=\"irp-folder\" class=\"irp-folder\"><p>This page links to the capture in <code>" + escapeHtml(cap.dir) +
+         "</code>: its pair files (" + std::to_string(mib) +
+         " MiB) are not in the page. Open that folder here to see any file as typed values, the buffers as images "
+         "and the pixel probe; the summary, relations, change grid, plots and contact sheet come from the page "
+         "itself. The files stay on this computer.</p><label class=\"irp-folder-open\">Open the capture folder "
+         "<input type=\"file\" id=\"irp-folder-input\" webkitdirectory multiple></label>"
+         "<div id=\"irp-folder-status\" class=\"irp-status\" role=\"status\">No folder opened yet.</div></section>";
+}
+
 std::string asset(const unsigned char* bytes, size_t size) { return std::string(reinterpret_cast<const char*>(bytes), size); }
 
 }  // namespace
 
-std::string buildPage(const Capture& cap, const Analysis& analysis, const std::string* reportText) {
+std::string buildPage(const Capture& cap, const Analysis& analysis, const std::string* reportText, PageFiles files) {
   std::string out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>irprobe capture " +
                     escapeHtml(cap.dir) + "</title><style>" + kStyle + asset(kExplorerCss, kExplorerCssSize) +
                     "</style></head><body>";
@@ -110,6 +125,7 @@ std::string buildPage(const Capture& cap, const Analysis& analysis, const std::s
   out += "<dt>pairs</dt><dd>" + std::to_string(cap.pairs.size()) + "</dd>";
   out += "<dt>geometry</dt><dd>" + geometryText(cap.geo) + " (from " + escapeHtml(cap.geometryFrom) + ")</dd>";
   out += "<dt>FFC</dt><dd>" + ffcText(cap) + "</dd></dl>";
+  if (files == PageFiles::Linked) out += folderHtml(cap);
   std::string notes;
   for (const Note& n : cap.notes)
     notes += "<li class=\"note\" data-pair=\"" + std::to_string(n.pair) + "\">" +
@@ -127,7 +143,7 @@ std::string buildPage(const Capture& cap, const Analysis& analysis, const std::s
   out += "<h2 id=\"contact-title\">Contact sheet</h2><p>RGB and callback images are shown with the SDK's blue-first "
          "byte order turned into RGB; raw and temperature views are false colour over each frame's own range.</p>";
   out += "<div class=\"scroll-x\">" + contactSheetHtml(cap) + "</div>";
-  appendPageData(out, cap, reportText, fieldClassesJson(analysis.fields));
+  appendPageData(out, cap, reportText, fieldClassesJson(analysis.fields), files);
   out += "<script>" + asset(kExplorerJs, kExplorerJsSize) + "</script>";
   out += "</body></html>\n";
   return out;

@@ -8,4 +8,6 @@ fi
 if [ ! -f node_modules/puppeteer-core/package.json ]; then
   echo "SKIPPED: tests/browser/node_modules is missing (run tools/setup.sh, or npm ci --prefix tests/browser)"; exit 77
 fi
+# The files to run: those given, else the explorer's own.
+if [ $# -gt 0 ]; then exec node --test "$@"; fi
 exec node --test explorer.test.js phases.test.js bad_input.test.js first_screen.test.js

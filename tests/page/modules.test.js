@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const V = require('../../report/output/page/values.js');
-const { indexManifest, typeOf } = require('../../report/output/page/data.js');
+const { indexManifest, typeOf, expandRuns } = require('../../report/output/page/data.js');
 const C = require('../../report/output/page/colours.js');
 const { plotSvg } = require('../../report/output/page/plots.js');
 
@@ -61,18 +61,61 @@ test('values: a sensor buffer shorter or longer than the sensor', () => {
   assert.equal(V.sensorValues(null, 4, 'u16'), null);
 });
 
-test('data: kinds in the order a pair writes them, entries by pair, unknown kinds last', () => {
+test('data: kinds in the order a pair writes them, entries by pair from runs, unknown kinds last', () => {
   const M = {
     pairs: 2, phases: [0, 2],
     formats: { files: [{ ext: 'win', type: 'u32' }, { ext: 'raw', type: 'u16' }] },
-    files: { zzz: { entries: [{ pair: 0 }] }, raw: { entries: [{ pair: 1, size: 8 }, { pair: 5 }] }, win: { entries: [] } },
+    files: {
+      zzz: { blob: 'zzz', pair_runs: [[0, 1]], size_runs: [[3, 1]], expected_runs: [[null, 1]], offset: [0] },
+      raw: { blob: 'raw', pair_runs: [[1, 1], [5, 1]], size_runs: [[8, 2]], expected_runs: [[8, 2]], offset: [16, 0],
+             issues: { 1: 'odd' } },
+      win: { blob: 'win', pair_runs: [], size_runs: [], expected_runs: [], offset: [] },
+    },
   };
   const ix = indexManifest(M);
   assert.deepEqual(ix.EXTS, ['win', 'raw', 'zzz']);
-  assert.deepEqual(ix.ENTRY.raw, [null, { pair: 1, size: 8 }]);  // pair 5 is beyond the run
+  assert.deepEqual(ix.ENTRY.raw, [null, { pair: 1, offset: 16, size: 8, expected: 8, issue: 'odd' }]);  // pair 5 is beyond the run
+  assert.deepEqual(ix.ENTRY.zzz[0], { pair: 0, offset: 0, size: 3, expected: null, issue: null });
+  assert.deepEqual(ix.PROBLEMS, []);
   assert.equal(typeOf(ix.FORMATS, 'raw'), 'u16');
   assert.equal(typeOf(ix.FORMATS, 'zzz'), 'u8');
   assert.deepEqual(indexManifest({}).EXTS, []);
+});
+
+test('data: runs expand to their values; runs that do not read give null', () => {
+  const cases = [
+    ['pairs in two runs', [[0, 3], [7, 2]], 1, 10, [0, 1, 2, 7, 8]],
+    ['equal sizes', [[38400, 3]], 0, 10, [38400, 38400, 38400]],
+    ['unknown sizes', [[null, 2], [5, 1]], 0, 10, [null, null, 5]],
+    ['nothing', [], 1, 10, []],
+    ['more values than the limit', [[0, 11]], 1, 10, null],
+    ['a run cut short', [[0]], 1, 10, null],
+    ['a negative count', [[0, -1]], 1, 10, null],
+    ['a text for a value', [['0', 1]], 1, 10, null],
+    ['not a list', 'x', 1, 10, null],
+  ];
+  for (const [what, runs, step, limit, want] of cases) assert.deepEqual(expandRuns(runs, step, limit), want, what);
+});
+
+test('data: a manifest cut short or damaged gives problems and entries that say so, never other bytes', () => {
+  const kinds = {
+    // sizes for only two of three files, offsets for one
+    raw: { blob: 'raw', pair_runs: [[0, 3]], size_runs: [[8, 2]], expected_runs: [[8, 3]], offset: [0] },
+    // a list that does not read at all
+    win: { blob: 'win', pair_runs: 'x' },
+    hdr: null,
+  };
+  const ix = indexManifest({ pairs: 3, files: kinds });
+  assert.equal(ix.ENTRY.raw[0].problem, undefined);
+  assert.match(ix.ENTRY.raw[1].problem, /pair_001\.raw: the page does not say where or how large/);
+  assert.match(ix.ENTRY.raw[2].problem, /pair_002\.raw/);
+  assert.deepEqual(ix.ENTRY.win, [null, null, null]);
+  assert.equal(ix.PROBLEMS.length, 3);
+  assert.match(ix.PROBLEMS.join('\n'), /raw: the page lists 3 files but the sizes or places of only 1/);
+  assert.match(ix.PROBLEMS.join('\n'), /win: the page's list of its files does not read/);
+  // A linked page needs no offsets.
+  const linked = indexManifest({ pairs: 1, linked: true, files: { raw: { pair_runs: [[0, 1]], size_runs: [[8, 1]], expected_runs: [[8, 1]] } } });
+  assert.deepEqual([linked.ENTRY.raw[0], linked.PROBLEMS], [{ pair: 0, size: 8, expected: 8, issue: null }, []]);
 });
 
 test('colours: the scale runs dark to bright; values outside a range clamp; differences diverge from white', () => {

@@ -23,7 +23,8 @@
   const { TYPES, TYPE_NAMES, hex, esc, pairName, view, readValue, sameBytes, shortFloat, formatValue, formatDiff } = irpValues;
   const { falseColour, diverging, rangeOfValues, diffOf } = irpColours;
   const { el, downloadLink, onMenuChoice, focusQuietly } = irpDom;
-  const { PAIRS, PHASES, FORMATS, EXTS, ENTRY, GEO } = irpData.indexManifest(M);
+  const IX = irpData.indexManifest(M);
+  const { PAIRS, PHASES, FORMATS, EXTS, ENTRY, GEO } = IX;
   const { fileAt, reportBytes } = irpBlobs.open(M, ENTRY);
 
   function typeOf(ext) {
@@ -584,11 +585,15 @@
   }
 
   async function loadPairImages(pair) {
-    const get = async (ext) => (ENTRY[ext] ? await fileAt(ext, pair) : null);
-    const files = { pair, sensor: {}, prev: {}, gray: await get('gray'), rgb: await get('rgb') };
+    // A file that cannot be shown (a linked page's file missing from the folder, or of another size) is
+    // flagged in `problems` and left out; any other failure fails the whole pair.
+    const problems = [];
+    const read = (ext, p) => fileAt(ext, p).catch((e) => { if (!e.irpFile) throw e; problems.push(e.message); return null; });
+    const get = async (ext) => (ENTRY[ext] ? await read(ext, pair) : null);
+    const files = { pair, sensor: {}, prev: {}, problems, gray: await get('gray'), rgb: await get('rgb') };
     for (const ext of SENSOR_EXTS) {
       files.sensor[ext] = sensorValues(await get(ext), imgType(ext));
-      files.prev[ext] = pair > 0 && ENTRY[ext][pair - 1] ? sensorValues(await fileAt(ext, pair - 1), imgType(ext)) : null;
+      files.prev[ext] = pair > 0 && ENTRY[ext][pair - 1] ? sensorValues(await read(ext, pair - 1), imgType(ext)) : null;
     }
     return files;
   }
@@ -601,6 +606,10 @@
     try {
       files = await loadPairImages(IMG.pair);
     } catch (e) {
+      if (token !== IMG.token) return;
+      IMG.files = null;
+      $('irp-img-grid').replaceChildren();
+      $('irp-probe').textContent = '';
       $('irp-img-note').textContent = 'Cannot read the page data: ' + e.message;
       return;
     }
@@ -656,7 +665,7 @@
       }
       grid.appendChild(row);
     }
-    $('irp-img-note').textContent = notes.join('; ');
+    $('irp-img-note').textContent = files.problems.concat(notes).join('; ');
     IMG.drawn = true;
     if (refocus) focusQuietly(grid.querySelector(refocus));
   }
@@ -680,7 +689,8 @@
       cols.push(['rgb', o + 2 < b.length ? b[o + 2] + ',' + b[o + 1] + ',' + b[o] : '—', '', '', 'u8 ×3']);
     }
     const row = (label, k, cls) => '<tr><th>' + label + '</th>' + cols.map((c) => '<td' + (cls ? ' class="' + cls + '" data-ext="' + c[0] + '"' : '') + '>' + c[k] + '</td>').join('') + '</tr>';
-    return '<div>pair ' + f.pair + ', sensor pixel (' + sx + ', ' + sy + '), display pixel (' + dx + ', ' + dy + '); rgb as R,G,B (the file holds B,G,R)</div>' +
+    const flagged = f.problems.length ? '<div class="irp-flagged">Not shown: ' + f.problems.map(esc).join(' ') + '</div>' : '';
+    return flagged + '<div>pair ' + f.pair + ', sensor pixel (' + sx + ', ' + sy + '), display pixel (' + dx + ', ' + dy + '); rgb as R,G,B (the file holds B,G,R)</div>' +
       '<div class="scroll-x"><table class="irp-table"><tr><th></th>' + cols.map((c) => '<th>' + c[0] + ' <small>' + c[4] + '</small></th>').join('') + '</tr>' +
       row('value', 1, 'pv') + row('minus previous pair', 2) + row('minus raw', 3) + '</table></div>';
   }
@@ -786,5 +796,5 @@
 
   // A first table so the view is never empty; its blob is inflated only when asked for.
   syncControls.call(null, (T.type = typeOf(T.ext)));
-  window.irpExplorer = { openTyped, drawImages, classify, openSummaryRow, state: T, images: IMG };
+  window.irpExplorer = { openTyped, drawImages, classify, openSummaryRow, state: T, images: IMG, manifest: M, index: IX };
 })();
