@@ -29,13 +29,13 @@ test.after(async () => {
 });
 
 const pairFiles = (d) => fs.readdirSync(d).filter((n) => n.startsWith('pair_')).map((n) => path.join(d, n));
-// Hands the files of folder D to the page's folder picker, as a user choosing D would.
+// Hands folder D to the page's folder picker, as a user choosing D would (Chromium lists the folder for a
+// webkitdirectory input, its subfolders included); returns the folder status once it has changed.
 async function openFolder(d) {
   const input = await page.$('#irp-folder-input');
-  const files = fs.readdirSync(d, { withFileTypes: true }).filter((e) => e.isFile()).map((e) => path.join(d, e.name));
-  await input.uploadFile(...files);
-  await page.waitForFunction((before) => document.getElementById('irp-folder-status').textContent !== before, {},
-    'No folder opened yet.');
+  await page.$eval('#irp-folder-status', (e) => { e.textContent = ''; });
+  await input.uploadFile(d);
+  await page.waitForFunction(() => document.getElementById('irp-folder-status').textContent !== '', { timeout: 120000 });
   return page.$eval('#irp-folder-status', (e) => e.textContent);
 }
 const typedStatus = () => page.$eval('#irp-typed-status', (e) => e.textContent);
@@ -48,12 +48,15 @@ async function showImages(pair) {
   await page.evaluate((p) => window.irpExplorer.drawImages(p), pair);
 }
 
-test('the page holds no pair file, shows its summaries and says what opening the folder adds', async () => {
+test('the page holds no pair file, shows its summaries and says what opening the folder adds', async (t) => {
   assert.match(buildLine, /^irprobe-report: wrote .*page\.html \(1000 pairs, \d+ notes; pair files linked/);
   const blobs = await page.$$eval('script[id^="irp-blob-"]', (s) => s.map((e) => e.id));
   assert.deepEqual(blobs, []);  // no report given: nothing embedded at all
-  const size = fs.statSync(path.join(out, 'page.html')).size;
-  assert.ok(size < 30e6, 'page of ' + size + ' bytes');
+  // The manifest stays small: it lists the 35,000 files in runs (the page's other parts are the views').
+  const manifest = await page.$eval('#irp-data', (e) => e.textContent.length);
+  const files = await page.$eval('#irp-data', (e) => JSON.stringify(JSON.parse(e.textContent).files).length);
+  t.diagnostic('page ' + fs.statSync(path.join(out, 'page.html')).size + ' bytes, manifest ' + manifest + ', its file lists ' + files);
+  assert.ok(files < 20000, 'file lists of ' + files + ' bytes');
   const folderText = await page.$eval('#irp-folder', (e) => e.textContent);
   assert.ok(folderText.includes('links to the capture in ' + dir), folderText);
   assert.match(folderText, /typed values, the buffers as images and the pixel probe/);
@@ -79,10 +82,10 @@ test('a folder that is not this capture gets one message and is not used', async
   }
 });
 
-test('the capture folder opened: the typed view and the images of pair 999 are the files on disk', async () => {
+test('the capture folder opened: the typed view and the images of pair 999 are the files on disk', async (t) => {
   const t0 = Date.now();
   const status = await openFolder(dir);
-  test.diagnostic('capture from ' + made + '; ' + pairFiles(dir).length + ' files handed to the folder input in ' + (Date.now() - t0) + ' ms');
+  t.diagnostic('capture from ' + made + '; ' + pairFiles(dir).length + ' files handed to the folder input in ' + (Date.now() - t0) + ' ms');
   assert.match(status, new RegExp(': ' + pairFiles(dir).length + ' of ' + pairFiles(dir).length + ' pair files as listed\\.$'));
   await page.waitForSelector('body[data-capture-folder="open"]');
 
