@@ -157,16 +157,16 @@ std::string formatsJson() {
 }
 
 // The entries' values as runs "[[first, count], ...]", each value of a run
-// the one before plus `step` (null, 0 here, for a value not known).
+// the one before plus `step`; an unknown value (nullopt) is null, and so is
+// every value of its run.
 template <class ValueOf>
 std::string runsJson(const std::vector<Entry>& entries, ValueOf valueOf, uint64_t step) {
   std::string j = "[";
   for (size_t i = 0; i < entries.size();) {
-    const uint64_t first = valueOf(entries[i]);
+    const std::optional<uint64_t> first = valueOf(entries[i]);
     size_t n = 1;
-    while (i + n < entries.size() && valueOf(entries[i + n]) == (first ? first + n * step : 0)) ++n;
-    j += (i ? ", [" : "[") + (first || step ? std::to_string(first) : std::string("null")) + ", " +
-         std::to_string(n) + "]";
+    while (i + n < entries.size() && valueOf(entries[i + n]) == (first ? std::optional(*first + n * step) : first)) ++n;
+    j += (i ? ", [" : "[") + (first ? std::to_string(*first) : std::string("null")) + ", " + std::to_string(n) + "]";
     i += n;
   }
   return j + "]";
@@ -177,9 +177,11 @@ std::string runsJson(const std::vector<Entry>& entries, ValueOf valueOf, uint64_
 std::string kindJson(const KindData& k, const std::vector<Blob>* blobs) {
   std::string j = jsonString(k.kind->ext) + ": {";
   if (blobs) j += "\"blob\": " + jsonString((*blobs)[k.blob].id) + ", ";
-  j += "\"pair_runs\": " + runsJson(k.entries, [](const Entry& e) { return static_cast<uint64_t>(e.pair); }, 1);
-  j += ", \"size_runs\": " + runsJson(k.entries, [](const Entry& e) { return e.size; }, 0);
-  j += ", \"expected_runs\": " + runsJson(k.entries, [](const Entry& e) { return e.expected; }, 0);
+  using Value = std::optional<uint64_t>;
+  j += "\"pair_runs\": " + runsJson(k.entries, [](const Entry& e) { return Value(static_cast<uint64_t>(e.pair)); }, 1);
+  j += ", \"size_runs\": " + runsJson(k.entries, [](const Entry& e) { return Value(e.size); }, 0);
+  j += ", \"expected_runs\": " +
+       runsJson(k.entries, [](const Entry& e) { return e.expected ? Value(e.expected) : std::nullopt; }, 0);
   if (blobs) {
     j += ", \"offset\": [";
     for (size_t i = 0; i < k.entries.size(); ++i) j += (i ? "," : "") + std::to_string(k.entries[i].offset);

@@ -86,7 +86,8 @@ test('the capture folder opened: the typed view and the images of pair 999 are t
   const t0 = Date.now();
   const status = await openFolder(dir);
   t.diagnostic('capture from ' + made + '; ' + pairFiles(dir).length + ' files handed to the folder input in ' + (Date.now() - t0) + ' ms');
-  assert.match(status, new RegExp(': ' + pairFiles(dir).length + ' of ' + pairFiles(dir).length + ' pair files as listed\\.$'));
+  const n = pairFiles(dir).length;
+  assert.match(status, new RegExp(': ' + n + ' of ' + n + ' pair files found\\.( Each file\'s size is checked when it is read\\.)?$'));
   await page.waitForSelector('body[data-capture-folder="open"]');
 
   await showTyped('win', PAIR, 'u32');
@@ -129,7 +130,8 @@ test('the capture folder opened: the typed view and the images of pair 999 are t
 test('a file of another size than listed, or missing, is flagged where it would be shown, not shown as data', async () => {
   truncatePair(dir, PAIR, 'raw', 1000);
   fs.rmSync(pairFile(dir, PAIR, 't32'));
-  assert.match(await openFolder(dir), /1 missing, 1 of another size \(flagged where they would be shown/);
+  const n = pairFiles(dir).length;
+  assert.match(await openFolder(dir), new RegExp(': ' + n + ' of ' + (n + 1) + ' pair files found, 1 missing.* \\(flagged where they would be shown'));
 
   await showTyped('raw', PAIR, 'u16');
   assert.match(await typedStatus(), /pair_999\.raw in the opened folder has 1000 bytes, but 38400 when this page was made/);

@@ -48,7 +48,7 @@ test('a file is shown only when it is there with its listed size', () => {
   assert.equal(F.fileProblem('pair_000.raw', { problem: 'damaged' }, { size: 1 }), 'damaged');
 });
 
-test('a folder is this capture when most pair files found have their listed size', () => {
+test('a folder is this capture when most pair files checked have their listed size', () => {
   const rule = F.nameRule(CASES.pattern);
   const e = (pair, size) => ({ pair, size });
   const ENTRY = { raw: [e(0, 8), e(1, 8), null, e(3, 8)], win: [e(0, 4), e(1, 4), e(2, 4), e(3, 4)] };
@@ -56,18 +56,27 @@ test('a folder is this capture when most pair files found have their listed size
   const all = [['c/pair_000.raw', 8], ['c/pair_001.raw', 8], ['c/pair_003.raw', 8],
                ['c/pair_000.win', 4], ['c/pair_001.win', 4], ['c/pair_002.win', 4], ['c/pair_003.win', 4]];
   const cases = [
-    ['the capture', all, { thisCapture: true, same: 7, otherSize: 0, missing: 0 }, /^Opened c: 7 of 7 pair files as listed\.$/],
-    ['one cut, one missing', all.slice(1).map(([n, s]) => [n, n.endsWith('003.win') ? 1 : s]),
-     { thisCapture: true, same: 5, otherSize: 1, missing: 1 }, /1 missing, 1 of another size \(flagged where/],
-    ['another capture', all.map(([n, s]) => [n, s + 1]), { thisCapture: false, same: 0, otherSize: 7, missing: 0 },
+    ['the capture', all, 0, { thisCapture: true, found: 7, checked: 7, otherSize: 0, missing: 0 },
+     /^Opened c: 7 of 7 pair files found\.$/],
+    ['one cut, one missing', all.slice(1).map(([n, s]) => [n, n.endsWith('003.win') ? 1 : s]), 0,
+     { thisCapture: true, found: 6, checked: 6, otherSize: 1, missing: 1 },
+     /^Opened c: 6 of 7 pair files found, 1 missing; 1 of the 6 pair files found there have another size \(flagged where/],
+    ['another capture', all.map(([n, s]) => [n, s + 1]), 0, { thisCapture: false, found: 7, checked: 7, otherSize: 7, missing: 0 },
      /not this capture's folder: 7 of the 7 pair files found there have another size/],
-    ['no pair file', [['c/notes.txt', 3], ['c/sub/pair_000.raw', 8]], { thisCapture: false, same: 0, otherSize: 0, missing: 7 },
-     /holds none of the 7 pair files this page lists/],
-    ['junk only', [], { thisCapture: false, same: 0, otherSize: 0, missing: 7 }, /holds none/],
+    ['half of them another size', all.map(([n, s], i) => [n, i % 2 ? s + 1 : s]), 0,
+     { thisCapture: true, found: 7, checked: 7, otherSize: 3, missing: 0 }, /3 of the 7/],
+    ['sizes of a sample only', all, 3, { thisCapture: true, found: 7, checked: 3, otherSize: 0, missing: 0 },
+     /^Opened c: 7 of 7 pair files found\. Each file's size is checked when it is read\.$/],
+    ['a sample of another capture', all.map(([n, s]) => [n, s + 1]), 3,
+     { thisCapture: false, found: 7, checked: 3, otherSize: 3, missing: 0 }, /3 of the 3 pair files checked there have another size/],
+    ['no pair file', [['c/notes.txt', 3], ['c/sub/pair_000.raw', 8]], 0,
+     { thisCapture: false, found: 0, checked: 0, otherSize: 0, missing: 7 }, /holds none of the 7 pair files this page lists/],
+    ['junk only', [], 0, { thisCapture: false, found: 0, checked: 0, otherSize: 0, missing: 7 }, /holds none/],
   ];
-  for (const [what, files, want, message] of cases) {
-    const got = F.checkFolder(ENTRY, EXTS, rule, F.indexPicked(picked(files)));
-    assert.deepEqual({ thisCapture: got.thisCapture, same: got.same, otherSize: got.otherSize, missing: got.missing }, want, what);
+  for (const [what, files, sample, want, message] of cases) {
+    const got = F.checkFolder(ENTRY, EXTS, rule, F.indexPicked(picked(files)), sample);
+    const { thisCapture, found, checked, otherSize, missing } = got;
+    assert.deepEqual({ thisCapture, found, checked, otherSize, missing }, want, what);
     assert.match(got.message, message, what);
   }
 });

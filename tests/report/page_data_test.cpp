@@ -109,6 +109,7 @@ void putOddFiles(FakeCapture& fx) {
   fx.pair(2).put("smo1", std::vector<uint8_t>(64, 1));  // identical in pairs 1 and 2: stored once
   fx.pair(1).put("smo1", std::vector<uint8_t>(64, 1));
   fx.pair(0).put("smo2", std::vector<uint8_t>(64, 1));  // the same bytes under another kind
+  fx.pair(2).put("smo2", {});                           // empty
   fx.write();
 }
 
@@ -232,6 +233,8 @@ TEST(PageData, LinkedPageListsFilesAndHoldsNone) {
   EXPECT_EQ(files, onDisk);
   EXPECT_EQ(m.at("files").at("cnt").at("issues").at("1"), "holds 10 of 16 bytes: truncated");
   EXPECT_EQ(m.at("files").at("cnt").at("expected_runs"), nlohmann::json::parse("[[16, 3]]"));
+  EXPECT_EQ(m.at("files").at("cnt").at("pair_runs"), nlohmann::json::parse("[[0, 3]]"));
+  EXPECT_EQ(m.at("files").at("smo2").at("size_runs").back(), nlohmann::json::parse("[0, 1]"));  // empty, not unknown
   const auto blobs = blobsOf(page);
   EXPECT_EQ(blobs.size(), 1u);
   EXPECT_TRUE(blobs.count("report"));

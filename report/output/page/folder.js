@@ -41,34 +41,47 @@ const irpFolder = (function () {
     return null;
   }
 
-  // The picked folder against the manifest's entries: how many files are
-  // there as listed, missing or of another size, and whether it is this
-  // capture at all (some pair file of the page is there, and most of those
-  // there have their listed size).
-  function checkFolder(ENTRY, EXTS, rule, picked) {
-    let listed = 0, same = 0, otherSize = 0;
+  // Sizes checked when a folder is opened: a browser may look each one up on
+  // disk, so a large folder gets a sample spread over it (every file is
+  // still checked when it is read).
+  const SIZE_SAMPLE = 256;
+
+  // The picked folder against the manifest's entries: which pair files are
+  // there, whether a sample of them has the listed sizes, and whether it is
+  // this capture at all (some pair file of the page is there, and most of
+  // those checked have their listed size).
+  function checkFolder(ENTRY, EXTS, rule, picked, sample) {
+    const limit = sample || SIZE_SAMPLE;
+    const found = [];
+    let listed = 0;
     for (const ext of EXTS)
       for (const e of ENTRY[ext]) {
         if (!e || e.problem) continue;
         ++listed;
         const f = picked.byName.get(rule(e.pair) + '.' + ext);
-        if (f) f.size === e.size ? ++same : ++otherSize;
+        if (f) found.push([e, f]);
       }
-    const found = same + otherSize;
+    const step = Math.max(1, found.length / limit);
+    let checked = 0, otherSize = 0;
+    for (let i = 0; i < found.length; i += step, ++checked) {
+      const [e, f] = found[Math.floor(i)];
+      if (f.size !== e.size) ++otherSize;
+    }
+    const missing = listed - found.length;
     const where = picked.folder ? 'The folder ' + picked.folder : 'The opened folder';
-    const thisCapture = same > 0 && same > otherSize;
+    const thisCapture = found.length > 0 && otherSize * 2 < checked;
+    const ofChecked = otherSize + ' of the ' + checked + ' pair files ' + (checked < found.length ? 'checked' : 'found') + ' there';
     let message;
-    if (!found)
+    if (!found.length)
       message = where + ' holds none of the ' + listed + ' pair files this page lists: it is not this capture\'s folder.';
     else if (!thisCapture)
-      message = where + ' is not this capture\'s folder: ' + otherSize + ' of the ' + found +
-        ' pair files found there have another size than when this page was made.';
+      message = where + ' is not this capture\'s folder: ' + ofChecked + ' have another size than when this page was made.';
     else
-      message = (picked.folder ? 'Opened ' + picked.folder : 'Opened the folder') + ': ' + same + ' of ' + listed +
-        ' pair files as listed' + (listed - found ? ', ' + (listed - found) + ' missing' : '') +
-        (otherSize ? ', ' + otherSize + ' of another size' : '') +
-        (found < listed || otherSize ? ' (flagged where they would be shown, never shown as data)' : '') + '.';
-    return { listed, same, otherSize, missing: listed - found, thisCapture, message };
+      message = (picked.folder ? 'Opened ' + picked.folder : 'Opened the folder') + ': ' + found.length + ' of ' + listed +
+        ' pair files found' + (missing ? ', ' + missing + ' missing' : '') + (otherSize ? '; ' + ofChecked + ' have another size' : '') +
+        (missing || otherSize ? ' (flagged where they would be shown, never shown as data)' : '') + '.' +
+        (checked < found.length ? ' Each file\'s size is checked when it is read.' : '');
+    return { listed, found: found.length, checked, otherSize, missing, thisCapture, message };
   }
 
   return { nameRule, indexPicked, fileProblem, checkFolder };
