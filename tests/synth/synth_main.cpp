@@ -137,8 +137,9 @@ bool put(std::FILE* report, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), report) == text.size();
 }
 
-// The capture, pair by pair, with its report; false with `why`.
-bool writeCapture(const Settings& s, std::FILE* report, std::string& why) {
+// The capture, pair by pair, with its report; adds the pair files' bytes to
+// `written`. False with `why`.
+bool writeCapture(const Settings& s, std::FILE* report, uint64_t& written, std::string& why) {
   const capfmt::Geometry geo = capfmt::settleGeometry(s.w, s.h);
   const std::vector<synth::PairFile> tables = synth::deviceTables(s.w, s.h);
   synth::PipelineState st = synth::startPipeline(s.seed, s.pairs, s.w, s.h);
@@ -152,6 +153,7 @@ bool writeCapture(const Settings& s, std::FILE* report, std::string& why) {
     ok = ok && put(report, synth::pairLines(p, geo, files));
     if (!ok) break;
     if (!writePair(s.dir, p, files, why)) return false;
+    written += bytesOf(files);
   }
   ok = ok && put(report, synth::runTail(geo, files));
   if (!ok) why = "cannot write " + (s.dir / "report.txt").string() + ": " + std::strerror(errno);
@@ -177,10 +179,11 @@ int main(int argc, char** argv) {
                 std::to_string(space.available >> 20) + " MiB free");
   std::FILE* report = std::fopen((s.dir / "report.txt").string().c_str(), "wb");
   if (!report) return fail("cannot create " + (s.dir / "report.txt").string() + ": " + std::strerror(errno));
-  const bool ok = writeCapture(s, report, why);
+  uint64_t written = 0;
+  const bool ok = writeCapture(s, report, written, why);
   if (std::fclose(report) != 0 && ok) return fail("cannot write " + (s.dir / "report.txt").string());
   if (!ok) return fail(why);
   std::printf("irprobe-synth: wrote %d pairs (%llu MiB) and report.txt in %s\n", s.pairs,
-              static_cast<unsigned long long>(need >> 20), s.dir.string().c_str());
+              static_cast<unsigned long long>(written >> 20), s.dir.string().c_str());
   return 0;
 }
