@@ -12,7 +12,7 @@ const BUILD = path.join(REPO, 'build', 'native');
 const BIN = process.env.IRPROBE_BIN || path.join(BUILD, 'irprobe');
 const SIMLIB = process.env.IRPROBE_SIMLIB || path.join(BUILD, 'simlib');
 const REPORT = process.env.IRPROBE_REPORT || path.join(BUILD, 'report', 'irprobe-report');
-const SYNTH = process.env.IRPROBE_SYNTH || '';
+const SYNTH = process.env.IRPROBE_SYNTH || path.join(BUILD, 'tests', 'synth', 'irprobe-synth');
 
 function tempDir(tag) {
   return fs.mkdtempSync(path.join(os.tmpdir(), 'irprobe-' + tag + '-'));
@@ -36,34 +36,15 @@ function buildPage(dir, withReport) {
   return page;
 }
 
-// A capture of PAIRS pairs in DIR without a report: written by the synthetic
-// capture generator when the build has one, else the pairs of a short
-// simulated run linked over and over (hard links: no space on disk). Returns
-// what made it.
+// A capture of PAIRS pairs in DIR with its report.txt, written by the
+// synthetic capture generator (irprobe-synth).
 function longCapture(dir, pairs) {
-  if (SYNTH && fs.existsSync(SYNTH)) {
-    execFileSync(SYNTH, [dir, String(pairs)], { stdio: ['ignore', 'ignore', 'pipe'] });
-    fs.rmSync(path.join(dir, 'report.txt'), { force: true });
-    return 'synthetic';
-  }
-  const seed = path.join(dir, '.seed');
-  fs.mkdirSync(seed);
-  const SEED_PAIRS = 6;
-  simulate(seed, SEED_PAIRS);
-  const exts = fs.readdirSync(seed).filter((n) => n.startsWith('pair_000.')).map((n) => n.slice(9));
-  for (let p = 0; p < pairs; ++p)
-    for (const ext of exts)
-      if (fs.existsSync(pairFile(seed, p % SEED_PAIRS, ext))) fs.linkSync(pairFile(seed, p % SEED_PAIRS, ext), pairFile(dir, p, ext));
-  return 'linked copies';
+  execFileSync(SYNTH, [dir, String(pairs)], { stdio: ['ignore', 'ignore', 'pipe'] });
 }
 
-// Replaces DIR's file of EXT at PAIR by its first KEEP bytes (its own copy:
-// other pairs' files stay as they are).
+// Cuts DIR's file of EXT at PAIR to its first KEEP bytes.
 function truncatePair(dir, pair, ext, keep) {
-  const file = pairFile(dir, pair, ext);
-  const bytes = fs.readFileSync(file);
-  fs.unlinkSync(file);
-  fs.writeFileSync(file, bytes.subarray(0, keep));
+  fs.truncateSync(pairFile(dir, pair, ext), keep);
 }
 
 function pairFile(dir, pair, ext) {

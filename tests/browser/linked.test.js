@@ -13,13 +13,14 @@ const { launch, openPage } = require('./browser');
 const { REPORT, tempDir, longCapture, truncatePair, readPair, pairFile } = require('./capture');
 
 const PAIRS = 1000, PAIR = 999;
-let dir, out, browser, close, page, made, buildLine;
+let dir, out, browser, close, page, buildLine;
 
 test.before(async () => {
   dir = tempDir('linked');
   out = tempDir('linked-page');
-  made = longCapture(dir, PAIRS);
-  buildLine = execFileSync(REPORT, [dir, '--link', '-o', path.join(out, 'page.html')], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+  longCapture(dir, PAIRS);
+  const args = [dir, path.join(dir, 'report.txt'), '--link', '-o', path.join(out, 'page.html')];
+  buildLine = execFileSync(REPORT, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
   ({ browser, close } = await launch());
   page = await openPage(browser, path.join(out, 'page.html'));
 });
@@ -51,7 +52,7 @@ async function showImages(pair) {
 test('the page holds no pair file, shows its summaries and says what opening the folder adds', async (t) => {
   assert.match(buildLine, /^irprobe-report: wrote .*page\.html \(1000 pairs, \d+ notes; pair files linked/);
   const blobs = await page.$$eval('script[id^="irp-blob-"]', (s) => s.map((e) => e.id));
-  assert.deepEqual(blobs, []);  // no report given: nothing embedded at all
+  assert.deepEqual(blobs, ['irp-blob-report']);  // the saved report only
   // The manifest stays small: it lists the 35,000 files in runs (the page's other parts are the views').
   const manifest = await page.$eval('#irp-data', (e) => e.textContent.length);
   const files = await page.$eval('#irp-data', (e) => JSON.stringify(JSON.parse(e.textContent).files).length);
@@ -85,7 +86,7 @@ test('a folder that is not this capture gets one message and is not used', async
 test('the capture folder opened: the typed view and the images of pair 999 are the files on disk', async (t) => {
   const t0 = Date.now();
   const status = await openFolder(dir);
-  t.diagnostic('capture from ' + made + '; ' + pairFiles(dir).length + ' files handed to the folder input in ' + (Date.now() - t0) + ' ms');
+  t.diagnostic(pairFiles(dir).length + ' files handed to the folder input in ' + (Date.now() - t0) + ' ms');
   const n = pairFiles(dir).length;
   assert.match(status, new RegExp(': ' + n + ' of ' + n + ' pair files found\\.( Each file\'s size is checked when it is read\\.)?$'));
   await page.waitForSelector('body[data-capture-folder="open"]');
