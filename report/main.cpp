@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
   if (!writeBytes(fieldsPath, irreport::fieldClassesJson(analysis.fields))) return fail("cannot write " + fieldsPath);
   const std::string relationsPath = std::filesystem::path(output).replace_extension(".relations.json").string();
   if (!writeBytes(relationsPath, irreport::relationsJson(analysis.relations))) return fail("cannot write " + relationsPath);
-  std::printf("irprobe-report: wrote %s (%zu pairs, %zu notes; %s)\n", output.c_str(), cap->pairs.size(), cap->notes.size(),
-              files == irreport::PageFiles::Embedded ? "pair files embedded"
-                                                     : "pair files linked: open the capture folder from the page");
+  std::printf("irprobe-report: wrote %s (%zu pairs, %zu notes); pair files %s\n", output.c_str(), cap->pairs.size(),
+              cap->notes.size(),
+              files == irreport::PageFiles::Embedded ? "embedded" : "linked: open the capture folder from the page");
   return 0;
 }

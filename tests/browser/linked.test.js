@@ -50,7 +50,7 @@ async function showImages(pair) {
 }
 
 test('the page holds no pair file, shows its summaries and says what opening the folder adds', async (t) => {
-  assert.match(buildLine, /^irprobe-report: wrote .*page\.html \(1000 pairs, \d+ notes; pair files linked/);
+  assert.match(buildLine, /^irprobe-report: wrote .*page\.html \(1000 pairs, \d+ notes\); pair files linked/);
   const blobs = await page.$$eval('script[id^="irp-blob-"]', (s) => s.map((e) => e.id));
   assert.deepEqual(blobs, ['irp-blob-report']);  // the saved report only
   // The manifest stays small: it lists the 35,000 files in runs (the page's other parts are the views').
