@@ -166,7 +166,9 @@ std::string runsJson(const std::vector<Entry>& entries, ValueOf valueOf, uint64_
     const std::optional<uint64_t> first = valueOf(entries[i]);
     size_t n = 1;
     while (i + n < entries.size() && valueOf(entries[i + n]) == (first ? std::optional(*first + n * step) : first)) ++n;
-    j += (i ? ", [" : "[") + (first ? std::to_string(*first) : std::string("null")) + ", " + std::to_string(n) + "]";
+    j += i ? ", [" : "[";
+    j += first ? std::to_string(*first) : std::string("null");
+    j += ", " + std::to_string(n) + "]";
     i += n;
   }
   return j + "]";
@@ -184,12 +186,18 @@ std::string kindJson(const KindData& k, const std::vector<Blob>* blobs) {
        runsJson(k.entries, [](const Entry& e) { return e.expected ? Value(e.expected) : std::nullopt; }, 0);
   if (blobs) {
     j += ", \"offset\": [";
-    for (size_t i = 0; i < k.entries.size(); ++i) j += (i ? "," : "") + std::to_string(k.entries[i].offset);
+    for (size_t i = 0; i < k.entries.size(); ++i) {
+      j += i ? "," : "";
+      j += std::to_string(k.entries[i].offset);
+    }
     j += "]";
   }
   std::string issues;
   for (const Entry& e : k.entries)
-    if (e.issue) issues += (issues.empty() ? "\"" : ", \"") + std::to_string(e.pair) + "\": " + jsonString(*e.issue);
+    if (e.issue) {
+      issues += issues.empty() ? "\"" : ", \"";
+      issues += std::to_string(e.pair) + "\": " + jsonString(*e.issue);
+    }
   if (!issues.empty()) j += ", \"issues\": {" + issues + "}";
   return j + "}";
 }

@@ -150,6 +150,11 @@ test('a file of another size than listed, or missing, is flagged where it would 
   const note = await page.$eval('#irp-img-note', (e) => e.textContent);
   assert.match(note, /pair_999\.raw in the opened folder has 1000 bytes/);
   assert.match(note, /pair_999\.t32 is not in the opened folder/);
+  // A file that goes away after the folder was opened cannot be read by the browser: said so.
+  fs.rmSync(pairFile(dir, PAIR - 1, 'win'));
+  await showTyped('win', PAIR - 1, 'u32');
+  assert.match(await typedStatus(), /pair_998\.win cannot be read by the browser \(.+\): not shown/);
+  assert.equal((await cells()).length, 0);
   const probe = await page.evaluate(() => {
     const c = document.querySelector('canvas[data-ext="ref"][data-kind="value"]');
     c.focus();
@@ -157,4 +162,33 @@ test('a file of another size than listed, or missing, is flagged where it would 
   });
   assert.match(probe, /Not shown: .*pair_999\.raw/);
   assert.deepEqual(page.irpErrors, []);
+});
+
+test('a damaged manifest or data block is named where it matters, never read as other bytes', async () => {
+  const small = tempDir('linked-small');
+  try {
+    longCapture(small, 3);
+    const file = path.join(small, 'page.html');
+    execFileSync(REPORT, [small, path.join(small, 'report.txt'), '--embed', '-o', file], { stdio: 'ignore' });
+    let html = fs.readFileSync(file, 'latin1');
+    const grayBlob = /"gray": \{"blob": "(\w+)"/.exec(html)[1];
+    const cut = html.replace(/("raw": \{"blob": "\w+", "pair_runs": \[\[0, 3\]\], "size_runs": )\[\[38400, 3\]\]/, '$1[[38400, 1]]')
+      .replace('id="irp-blob-' + grayBlob + '">', 'id="irp-blob-' + grayBlob + '" data-error="a file changed while the page was written">');
+    assert.notEqual(cut, html);
+    html = cut;
+    fs.writeFileSync(file, html, 'latin1');
+    const p = await openPage(browser, file);
+    assert.match(await p.$eval('#irp-manifest-note', (e) => e.textContent), /raw: the page lists 3 files but the sizes or places of only 1/);
+    const status = async (ext, pair) => {
+      await p.evaluate((e, q) => window.irpExplorer.openTyped(e, q, {}), ext, pair);
+      return p.$eval('#irp-typed-status', (e) => e.textContent);
+    };
+    assert.match(await status('raw', 0), /pair_000\.raw: 38400 bytes/);
+    assert.match(await status('raw', 2), /pair_002\.raw: the page does not say where or how large this file is/);
+    assert.match(await status('gray', 1), /data block \w+ is unusable: a file changed while the page was written/);
+    assert.deepEqual(p.irpErrors, []);
+    await p.close();
+  } finally {
+    fs.rmSync(small, { recursive: true, force: true });
+  }
 });

@@ -8,7 +8,14 @@
 
   const X = window.irpExplorer;
   const explorer = document.getElementById('explorer');
-  if (!X || !explorer) return;
+  if (!X || !explorer) {
+    // The explorer did not start (it says why): a folder could not be shown either.
+    const input = document.getElementById('irp-folder-input');
+    const status = document.getElementById('irp-folder-status');
+    if (input) input.disabled = true;
+    if (status) status.textContent = 'The page data does not read, so the capture folder cannot be used here.';
+    return;
+  }
   const M = X.manifest, IX = X.index;
   const title = document.getElementById('explorer-title');
   const say = (id, cls, text) => {
