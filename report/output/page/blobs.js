@@ -41,13 +41,18 @@ const irpBlobs = (function () {
       if (!rule) throw new Error('the page\'s pair file name rule does not read: the folder cannot be used.');
       const name = rule(pair) + '.' + ext;
       const file = picked.byName.get(name);
+      const unreadable = (e) => fileError(name + ' cannot be read by the browser (' + e.message + '): not shown.');
       const problem = irpFolder.fileProblem(name, entry, file);
-      if (problem) throw fileError(problem);
+      if (problem) {
+        // A file gone since the folder was opened may show a size of 0: say that it is gone, not that it is short.
+        if (file) await file.slice(0, 1).arrayBuffer().catch((e) => { throw unreadable(e); });
+        throw fileError(problem);
+      }
       let buf;
       try {
         buf = await file.arrayBuffer();
       } catch (e) {
-        throw fileError(name + ' cannot be read by the browser (' + e.message + '): not shown.');
+        throw unreadable(e);
       }
       if (buf.byteLength !== entry.size)
         throw fileError(name + ' changed after the folder was opened (' + buf.byteLength + ' bytes now, ' + entry.size + ' listed): not shown.');
