@@ -150,10 +150,18 @@ test('a file of another size than listed, or missing, is flagged where it would 
   const note = await page.$eval('#irp-img-note', (e) => e.textContent);
   assert.match(note, /pair_999\.raw in the opened folder has 1000 bytes/);
   assert.match(note, /pair_999\.t32 is not in the opened folder/);
-  // A file that goes away after the folder was opened cannot be read by the browser: said so.
+  // A file that goes away after the folder was opened: said so (a browser that looked at it before
+  // cannot read it any more, one that did not sees it empty).
   fs.rmSync(pairFile(dir, PAIR - 1, 'win'));
   await showTyped('win', PAIR - 1, 'u32');
-  assert.match(await typedStatus(), /pair_998\.win cannot be read by the browser \(.+\): not shown/);
+  assert.match(await typedStatus(), /pair_998\.win (cannot be read by the browser \(.+\)|in the opened folder is empty or no longer there, but had 32 bytes when this page was made): not shown/);
+  await showTyped('win', PAIR, 'u32');
+  assert.equal((await cells()).length, 8);  // shown, with nothing to compare with
+  assert.match(await typedStatus(), /Nothing to compare with: pair_998\.win/);
+  fs.rmSync(pairFile(dir, PAIR, 'win'));
+  await showTyped('win', PAIR, 'u32');
+  assert.match(await typedStatus(), /pair_999\.win cannot be read by the browser \(.+\): not shown/);
+  assert.equal((await cells()).length, 0);
   assert.equal((await cells()).length, 0);
   const probe = await page.evaluate(() => {
     const c = document.querySelector('canvas[data-ext="ref"][data-kind="value"]');

@@ -39,6 +39,7 @@ test('a file is shown only when it is there with its listed size', () => {
     ['missing', undefined, /pair_999\.raw is not in the opened folder/],
     ['cut', { size: 1000 }, /has 1000 bytes, but 38400 when this page was made/],
     ['grown', { size: 38401 }, /has 38401 bytes/],
+    ['emptied, or removed since the folder was opened', { size: 0 }, /pair_999\.raw in the opened folder is empty or no longer there, but had 38400/],
   ];
   for (const [what, file, want] of cases) {
     const got = F.fileProblem('pair_999.raw', entry, file);

@@ -120,10 +120,11 @@
     T.cur = T.prev = null;
     T.loading = true;
     $('irp-download-slot').replaceChildren();
-    let cur = null, prev = null;
+    let cur = null, prev = null, prevProblem = null;
     try {
       cur = await fileAt(ext, T.pair);
-      prev = T.pair > 0 ? await fileAt(ext, T.pair - 1) : null;
+      // The previous pair's file only compares: one that cannot be shown leaves nothing to compare with.
+      prev = T.pair > 0 ? await fileAt(ext, T.pair - 1).catch((e) => { if (!e.irpFile) throw e; prevProblem = e.message; return null; }) : null;
     } catch (e) {
       if (token !== T.token) return;
       T.loading = false;
@@ -135,6 +136,7 @@
     T.loading = false;
     T.cur = cur;
     T.prev = prev;
+    T.prevProblem = prevProblem;
     if (cur) $('irp-download-slot').appendChild(fileDownload(ext, T.pair));
     const size = TYPES[T.type].size;
     if (T.sel >= 0) T.sel -= T.sel % size;
@@ -166,7 +168,8 @@
       s += ' Truncated: bytes ' + e.size + '..' + (e.expected - 1) + ' are missing (marked at the end).';
     if (T.cur.cut > 0) s += ' The page data ends ' + T.cur.cut + ' bytes early: those bytes are not shown.';
     if (e.issue) s += ' Note: ' + e.issue;
-    if (!T.prev) s += T.pair === 0 ? ' First pair: nothing to compare with.' : ' Pair ' + (T.pair - 1) + ' has no ' + T.ext + ' file: nothing to compare with.';
+    if (T.prevProblem) s += ' Nothing to compare with: ' + T.prevProblem;
+    else if (!T.prev) s += T.pair === 0 ? ' First pair: nothing to compare with.' : ' Pair ' + (T.pair - 1) + ' has no ' + T.ext + ' file: nothing to compare with.';
     return s;
   }
 

@@ -35,6 +35,10 @@ const irpFolder = (function () {
   function fileProblem(name, entry, file) {
     if (entry.problem) return entry.problem;
     if (!file) return name + ' is not in the opened folder: not shown.';
+    // A browser gives a file removed since the folder was opened as empty.
+    if (file.size === 0 && entry.size > 0)
+      return name + ' in the opened folder is empty or no longer there, but had ' + entry.size +
+        ' bytes when this page was made: not shown.';
     if (file.size !== entry.size)
       return name + ' in the opened folder has ' + file.size + ' bytes, but ' + entry.size +
         ' when this page was made: it is not the capture\'s file and is not shown.';
