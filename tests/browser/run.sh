@@ -8,4 +8,4 @@ fi
 if [ ! -f node_modules/puppeteer-core/package.json ]; then
   echo "SKIPPED: tests/browser/node_modules is missing (run tools/setup.sh, or npm ci --prefix tests/browser)"; exit 77
 fi
-exec node --test explorer.test.js phases.test.js bad_input.test.js first_screen.test.js
+exec node --test explorer.test.js phases.test.js bad_input.test.js first_screen.test.js scale.test.js
