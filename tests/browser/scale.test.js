@@ -31,8 +31,8 @@ test.before(async () => {
   short = tempDir('scale-short');
   const longPage = repeated(long, LONG), shortFile = repeated(short, SHORT);
   ({ browser, close } = await launch());
-  page = await openPage(browser, longPage);
   shortPage = await openPage(browser, shortFile);
+  page = await openPage(browser, longPage); // the tab in front: a tab behind it draws no frames
 });
 test.after(async () => {
   if (close) await close();

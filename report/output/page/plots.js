@@ -74,11 +74,12 @@ const irpPlots = (function () {
     let s = '<svg ' + (spec.id ? 'id="' + V.esc(spec.id) + '" ' : '') + 'class="plot" xmlns="http://www.w3.org/2000/svg" width="' + spec.width + '" height="' +
       (spec.height + legendRows * legendRow) + '" data-drawn-by="script" data-series="' + shown.length + '" data-from="' + from +
       '" data-to="' + to + '" data-columns="' + nb + '" data-starts="' + ranges.map((r) => r[0]).join(',') + '">' +
-      '<text class="plot-title" x="' + L + '" y="14">' + V.esc(spec.title) + (single ? '' : ' (lowest and highest of each column)') + '</text>' +
+      '<text class="plot-title" x="' + L + '" y="14">' + V.esc(spec.title) + (single ? '' : ' (min–max)') + '</text>' +
       '<rect class="frame" x="' + L + '" y="' + top + '" width="' + f1(pw) + '" height="' + ph + '"/>';
     for (const v of [lo, (lo + hi) / 2, hi])
       s += '<text class="tick" x="' + (L - 4) + '" y="' + f1(y(v) + 4) + '" text-anchor="end">' + V.esc(V.shortFloat(v, 6)) + '</text>';
-    const step = Math.max(1, Math.floor(nb / 12));
+    // Pair numbers under the columns, far enough apart for their digits.
+    const step = Math.max(1, Math.ceil((nb * (8 + 6 * String(to).length)) / pw));
     for (let k = 0; k < nb; k += step)
       s += '<text class="tick" x="' + f1(x(k)) + '" y="' + (top + ph + 14) + '" text-anchor="middle">' + ranges[k][0] + '</text>';
     [[run.ffcOn, 'ffc-on', 'FFC on'], [run.ffcOff, 'ffc-off', 'FFC off']].forEach(([pair, cls, label]) => {

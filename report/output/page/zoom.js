@@ -160,9 +160,10 @@
     drawGrid();
     drawPlots();
     const whole = from === 0 && to === G.pairs - 1;
-    showNote((whole ? 'The whole run: ' : 'Pairs ' + from + '–' + to + ' of 0–' + (G.pairs - 1) + ': ') +
-      (to - from + 1 > G.columns ? 'columns of several pairs, each showing its worst change; click one to show its pairs.'
-        : 'one column per pair.') + (note ? ' (The range typed was ' + note + '.)' : ''));
+    showNote((whole ? 'The whole run (' + G.pairs + ' pairs)' : 'Pairs ' + from + '–' + to + ' of 0–' + (G.pairs - 1)) +
+      (to - from + 1 > G.columns ? ': the grid\'s columns and the plots\' points stand for several pairs each (a cell shows the ' +
+        'worst change, a plot the lowest and highest value); click a grid column to show its pairs.' : ': a column per pair.') +
+      (note ? ' (The range typed was ' + note + '.)' : ''));
   }
   zoom(0, G.pairs - 1);
   window.irpZoom = { zoom, state: Z };
