@@ -159,8 +159,10 @@ std::string changeLegendHtml() {
 std::string changeViewHtml(const Capture& cap, const std::vector<TableChanges>& changes, const std::vector<PairMix>& mixed) {
   const int n = static_cast<int>(cap.pairs.size());
   const bool drawHere = n <= kGridColumns;
+  // A long run's table#changes is made by the page script in place of the slot.
   std::string out = drawHere ? "<table id=\"changes\" class=\"changes\"><thead><tr><th class=\"table-name\">table</th>"
-                             : "<table id=\"changes\" class=\"changes\" data-drawn-by=\"script\"><thead><tr>";
+                             : "<div id=\"changes-slot\" class=\"note\">The grid of " + std::to_string(n) +
+                                   " pairs is drawn by the page's script.";
   for (int i = 0; drawHere && i < n; ++i) {
     std::string cls = "pair" + ffcClass(cap, i);
     std::string mark;
@@ -168,7 +170,7 @@ std::string changeViewHtml(const Capture& cap, const std::vector<TableChanges>& 
     if (i == cap.ffcOff) mark += "<span class=\"ffc-mark\">FFC off</span>";
     out += "<th class=\"" + cls + "\" data-pair=\"" + std::to_string(i) + "\">" + mark + std::to_string(i) + "</th>";
   }
-  out += "</tr></thead><tbody>";
+  if (drawHere) out += "</tr></thead><tbody>";
   std::string unchanged, never;
   for (const TableChanges& t : changes) {
     if (!t.everPresent) {
@@ -197,7 +199,7 @@ std::string changeViewHtml(const Capture& cap, const std::vector<TableChanges>& 
     for (int i = 0; i < n; ++i) out += cellHtml(cap, t, i);
     out += "</tr>";
   }
-  out += (drawHere ? mixedRowHtml(cap, mixed) : std::string()) + "</tbody></table>";
+  out += drawHere ? mixedRowHtml(cap, mixed) + "</tbody></table>" : "</div>";
   out += "<h3>Tables that never change</h3><ul id=\"unchanged\" class=\"tables\">" + unchanged + "</ul>";
   if (!never.empty()) out += "<h3>Not dumped in any pair</h3><ul id=\"never-dumped\" class=\"tables\">" + never + "</ul>";
   return out;

@@ -40,8 +40,9 @@ std::string changeViewHtml(const Capture& cap, const std::vector<TableChanges>& 
 // What the page script needs to draw the grid of a long run: {"pairs",
 // "ffc_on", "ffc_off", "columns", "tables": [{"table", "size", "cells": [code
 // per pair]}], "odd": {table: {pair: note}}, "mixed": [{"pair", "files",
-// "evidence"}]} for the tables that change. changeViewHtml then draws an empty
-// table#changes for the script and the lists below it as usual.
+// "evidence"}]} for the tables that change. changeViewHtml then gives a
+// div#changes-slot that the script replaces with table#changes, and the
+// lists below it as usual.
 std::string changeGridJson(const Capture& cap, const std::vector<TableChanges>& changes,
                            const std::vector<PairMix>& mixed);
 

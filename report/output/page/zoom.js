@@ -35,15 +35,17 @@
   });
 
   const dataEl = document.getElementById('irp-views');
-  const grid = document.getElementById('changes');
-  if (!dataEl || !grid) return;
+  const slot = document.getElementById('changes-slot');
+  if (!dataEl || !slot) return;
   let D;
   try {
     D = JSON.parse(dataEl.textContent);
   } catch (e) {
-    grid.insertAdjacentText('beforebegin', 'The page cannot read its view data: ' + e.message);
+    slot.textContent = 'The page cannot read its view data: ' + e.message;
     return;
   }
+  const grid = el('table', { id: 'changes', class: 'changes' }, '<thead></thead><tbody></tbody>');
+  slot.replaceWith(grid);
   const G = D.grid;
   const RUN = { ffcOn: G.ffc_on, ffcOff: G.ffc_off };
   const Z = { from: 0, to: G.pairs - 1 };
