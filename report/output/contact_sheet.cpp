@@ -3,6 +3,7 @@
 #include "output/contact_sheet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "output/base64.h"
