@@ -221,13 +221,14 @@ std::string changeGridJson(const Capture& cap, const std::vector<TableChanges>& 
     for (int i = 0; i < n; ++i) {
       const ChangeCell& c = t.cells[static_cast<size_t>(i)];
       if (c.state != CellState::NoFile && c.state != CellState::Gone) size = std::max(size, c.size);
-      cells += (i ? "," : "") + std::to_string(cellCode(c));
+      if (i) cells += ',';
+      cells += std::to_string(cellCode(c));
       if (const std::string* issue = findIssue(cap, i, t.table))
-        notes += (notes.empty() ? "" : ", ") + jsonString(std::to_string(i)) + ": " + jsonString(*issue);
+        notes += std::string(notes.empty() ? "" : ", ") + jsonString(std::to_string(i)) + ": " + jsonString(*issue);
     }
     j += std::string(firstTable ? "" : ",\n") + "{\"table\": " + jsonString(t.table) + ", \"size\": " +
          std::to_string(size) + ", \"cells\": [" + cells + "]}";
-    if (!notes.empty()) odd += (odd.empty() ? "" : ", ") + jsonString(t.table) + ": {" + notes + "}";
+    if (!notes.empty()) odd += std::string(odd.empty() ? "" : ", ") + jsonString(t.table) + ": {" + notes + "}";
     firstTable = false;
   }
   j += "],\n\"odd\": {" + odd + "},\n\"mixed\": [";

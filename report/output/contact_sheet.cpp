@@ -180,7 +180,7 @@ std::string contactSheetHtml(const Capture& cap) {
   std::string out;
   if (chosen.size() < cap.pairs.size()) {
     std::string list;
-    for (int p : chosen) list += (list.empty() ? "" : ", ") + std::to_string(p);
+    for (int p : chosen) list += std::string(list.empty() ? "" : ", ") + std::to_string(p);
     out += "<p id=\"contact-choice\" class=\"note\">Shown: " + std::to_string(chosen.size()) + " of the " +
            std::to_string(cap.pairs.size()) + " pairs (" + list +
            "): the first and last, those on each side of each FFC switch, those with notes and evenly spaced ones. "

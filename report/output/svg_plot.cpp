@@ -132,7 +132,8 @@ std::string plotJson(const PlotSpec& spec, int digits) {
       const auto& v = s.values[i];
       char buf[40] = "null";
       if (v && std::isfinite(*v)) std::snprintf(buf, sizeof buf, "%.*g", digits, *v);
-      j += (i ? "," : "") + std::string(buf);
+      if (i) j += ',';
+      j += buf;
     }
     j += "]}";
   }
@@ -141,7 +142,7 @@ std::string plotJson(const PlotSpec& spec, int digits) {
 
 std::string plotOrPlaceholder(const PlotSpec& spec, std::string* carried, int digits) {
   if (!carried) return svgPlot(spec);
-  *carried += (carried->empty() ? "" : ",\n") + plotJson(spec, digits);
+  *carried += std::string(carried->empty() ? "" : ",\n") + plotJson(spec, digits);
   return svgPlaceholder(spec);
 }
 
