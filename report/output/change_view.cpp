@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "output/html_text.h"
+#include "output/json_text.h"
 
 namespace irreport {
 
@@ -47,56 +48,39 @@ std::string cellHtml(const Capture& cap, const TableChanges& t, int pair) {
   const std::string p = std::to_string(pair);
   const std::string* issue = findIssue(cap, pair, t.table);
   const std::string warn = issue ? "; " + *issue : "";
-  std::string cls = "cell";
+  const double f = diffFraction(c.diff);
+  const CellLook look = cellLook(c.state, f, issue != nullptr);
   std::string attrs = " data-pair=\"" + p + "\"";
-  std::string title, text, style;
+  std::string title;
   switch (c.state) {
     case CellState::NoFile:
-      cls += " c-none";
       title = "pair " + p + ": no file";
       break;
     case CellState::First:
-      cls += " c-first";
       title = "pair " + p + ": " + std::to_string(c.size) + " bytes, nothing before it to compare with";
       break;
     case CellState::Appeared:
     case CellState::Gone:
-    case CellState::Compared: {
+    case CellState::Compared:
       attrs += " data-diff-bytes=\"" + std::to_string(c.diff.differing) + "\"";
       if (c.diff.firstOffset >= 0) attrs += " data-first-diff=\"" + hex(c.diff.firstOffset) + "\"";
-      const double f = diffFraction(c.diff);
-      if (c.state == CellState::Appeared) {
-        cls += " c-appeared";
+      if (c.state == CellState::Appeared)
         title = "pair " + p + ": file appears (" + std::to_string(c.size) + " bytes; none in pair " +
                 std::to_string(pair - 1) + ")";
-        text = "new";
-      } else if (c.state == CellState::Gone) {
-        cls += " c-gone";
+      else if (c.state == CellState::Gone)
         title = "pair " + p + ": no file (pair " + std::to_string(pair - 1) + " had one)";
-        text = "gone";
-      } else if (c.diff.differing == 0) {
-        cls += " c-same";
+      else if (c.diff.differing == 0)
         title = "pair " + p + ": identical to pair " + std::to_string(pair - 1) + " (" + std::to_string(c.size) + " bytes)";
-      } else {
-        cls += " c-changed";
-        char pct[32];
-        std::snprintf(pct, sizeof pct, "%.2f%%", f * 100);
+      else
         title = "pair " + p + ": " + std::to_string(c.diff.differing) + " of " + std::to_string(c.diff.span) +
-                " bytes differ from pair " + std::to_string(pair - 1) + " (" + pct + "), first at " +
+                " bytes differ from pair " + std::to_string(pair - 1) + " (" + look.percent + "%), first at " +
                 hex(c.diff.firstOffset);
-        text = percentText(f);
-      }
-      if (c.diff.differing) style = " style=\"background:" + cellColour(f) + "\"";
       break;
-    }
   }
-  if (issue) {
-    cls += " c-odd-size";
-    text += "!";
-  }
+  const std::string style = look.colour.empty() ? "" : " style=\"background:" + look.colour + "\"";
   // data-ext / data-pair: what the explorer opens when the cell is clicked.
-  return "<td class=\"" + cls + ffcClass(cap, pair) + "\"" + attrs + style + " title=\"" + escapeHtml(title + warn) +
-         "\" data-ext=\"" + t.table + "\">" + text + "</td>";
+  return "<td class=\"" + look.cls + ffcClass(cap, pair) + "\"" + attrs + style + " title=\"" + escapeHtml(title + warn) +
+         "\" data-ext=\"" + t.table + "\">" + look.text + "</td>";
 }
 
 // One row for the pairs that mix frames: the files from another frame than
@@ -125,6 +109,40 @@ std::string mixedRowHtml(const Capture& cap, const std::vector<PairMix>& mixed) 
 
 }  // namespace
 
+CellLook cellLook(CellState state, double fraction, bool oddSize) {
+  CellLook look;
+  look.cls = "cell";
+  switch (state) {
+    case CellState::NoFile: look.cls += " c-none"; break;
+    case CellState::First: look.cls += " c-first"; break;
+    case CellState::Appeared: look.cls += " c-appeared"; look.text = "new"; break;
+    case CellState::Gone: look.cls += " c-gone"; look.text = "gone"; break;
+    case CellState::Compared:
+      look.cls += fraction > 0 ? " c-changed" : " c-same";
+      look.text = percentText(fraction);
+      break;
+  }
+  const bool compared = state == CellState::Appeared || state == CellState::Gone || state == CellState::Compared;
+  if (compared && fraction > 0) {
+    look.colour = cellColour(fraction);
+    char pct[32];
+    std::snprintf(pct, sizeof pct, "%.2f", fraction * 100);
+    look.percent = pct;
+  }
+  if (oddSize) {
+    look.cls += " c-odd-size";
+    look.text += "!";
+  }
+  return look;
+}
+
+int64_t cellCode(const ChangeCell& c) {
+  const int64_t state = static_cast<int64_t>(c.state);
+  if (c.diff.differing == 0) return state;
+  const int64_t share = std::max<int64_t>(1, std::llround(diffFraction(c.diff) * 1e5));
+  return state + 8 * share;
+}
+
 std::string changeLegendHtml() {
   auto sample = [](double fraction, const char* text) {
     return "<span style=\"background:" + cellColour(fraction) + "\">" + text + "</span>";
@@ -140,15 +158,19 @@ std::string changeLegendHtml() {
 
 std::string changeViewHtml(const Capture& cap, const std::vector<TableChanges>& changes, const std::vector<PairMix>& mixed) {
   const int n = static_cast<int>(cap.pairs.size());
-  std::string out = "<table id=\"changes\" class=\"changes\"><thead><tr><th class=\"table-name\">table</th>";
-  for (int i = 0; i < n; ++i) {
+  const bool drawHere = n <= kGridColumns;
+  // A long run's table#changes is made by the page script in place of the slot.
+  std::string out = drawHere ? "<table id=\"changes\" class=\"changes\"><thead><tr><th class=\"table-name\">table</th>"
+                             : "<div id=\"changes-slot\" class=\"note\">The grid of " + std::to_string(n) +
+                                   " pairs is drawn by the page's script.";
+  for (int i = 0; drawHere && i < n; ++i) {
     std::string cls = "pair" + ffcClass(cap, i);
     std::string mark;
     if (i == cap.ffcOn) mark += "<span class=\"ffc-mark\">FFC on</span>";
     if (i == cap.ffcOff) mark += "<span class=\"ffc-mark\">FFC off</span>";
     out += "<th class=\"" + cls + "\" data-pair=\"" + std::to_string(i) + "\">" + mark + std::to_string(i) + "</th>";
   }
-  out += "</tr></thead><tbody>";
+  if (drawHere) out += "</tr></thead><tbody>";
   std::string unchanged, never;
   for (const TableChanges& t : changes) {
     if (!t.everPresent) {
@@ -171,15 +193,52 @@ std::string changeViewHtml(const Capture& cap, const std::vector<TableChanges>& 
       const ChangeCell& c = t.cells[static_cast<size_t>(cap.ffcOn)];
       ffcAttr = " data-ffc-on-diff=\"" + std::to_string(c.state == CellState::First ? 0 : c.diff.differing) + "\"";
     }
+    if (!drawHere) continue;  // the page script draws the rows from changeGridJson
     out += "<tr data-table=\"" + t.table + "\"" + ffcAttr + "><th class=\"table-name\" title=\"up to " +
            std::to_string(size) + " bytes\">" + t.table + "</th>";
     for (int i = 0; i < n; ++i) out += cellHtml(cap, t, i);
     out += "</tr>";
   }
-  out += mixedRowHtml(cap, mixed) + "</tbody></table>";
+  out += drawHere ? mixedRowHtml(cap, mixed) + "</tbody></table>" : "</div>";
   out += "<h3>Tables that never change</h3><ul id=\"unchanged\" class=\"tables\">" + unchanged + "</ul>";
   if (!never.empty()) out += "<h3>Not dumped in any pair</h3><ul id=\"never-dumped\" class=\"tables\">" + never + "</ul>";
   return out;
+}
+
+std::string changeGridJson(const Capture& cap, const std::vector<TableChanges>& changes,
+                           const std::vector<PairMix>& mixed) {
+  const int n = static_cast<int>(cap.pairs.size());
+  auto pairOrNull = [&](int p) { return p < 0 || p >= n ? std::string("null") : std::to_string(p); };
+  std::string j = "{\"pairs\": " + std::to_string(n) + ", \"ffc_on\": " + pairOrNull(cap.ffcOn) +
+                  ", \"ffc_off\": " + pairOrNull(cap.ffcOff) + ", \"columns\": " + std::to_string(kGridColumns) +
+                  ",\n\"tables\": [";
+  std::string odd;
+  bool firstTable = true;
+  for (const TableChanges& t : changes) {
+    if (!t.everPresent || !t.everChanges) continue;
+    size_t size = 0;
+    std::string cells, notes;
+    for (int i = 0; i < n; ++i) {
+      const ChangeCell& c = t.cells[static_cast<size_t>(i)];
+      if (c.state != CellState::NoFile && c.state != CellState::Gone) size = std::max(size, c.size);
+      if (i) cells += ',';
+      cells += std::to_string(cellCode(c));
+      if (const std::string* issue = findIssue(cap, i, t.table))
+        notes += std::string(notes.empty() ? "" : ", ") + jsonString(std::to_string(i)) + ": " + jsonString(*issue);
+    }
+    j += std::string(firstTable ? "" : ",\n") + "{\"table\": " + jsonString(t.table) + ", \"size\": " +
+         std::to_string(size) + ", \"cells\": [" + cells + "]}";
+    if (!notes.empty()) odd += std::string(odd.empty() ? "" : ", ") + jsonString(t.table) + ": {" + notes + "}";
+    firstTable = false;
+  }
+  j += "],\n\"odd\": {" + odd + "},\n\"mixed\": [";
+  for (size_t k = 0; k < mixed.size(); ++k) {
+    std::string files;
+    for (const std::string& f : mixed[k].mixed) files += (files.empty() ? "" : ", ") + f;
+    j += std::string(k ? ",\n" : "") + "{\"pair\": " + std::to_string(mixed[k].pair) + ", \"files\": " +
+         jsonString(files) + ", \"evidence\": " + jsonString(mixed[k].evidence) + "}";
+  }
+  return j + "]}";
 }
 
 }  // namespace irreport

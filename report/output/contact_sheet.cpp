@@ -1,6 +1,9 @@
-// The contact sheet: one row per pair with its images as embedded PNGs.
+// The contact sheet: one row per pair with its images as embedded PNGs; a
+// long run shows a bounded choice of pairs.
 #include "output/contact_sheet.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "output/base64.h"
@@ -145,11 +148,47 @@ std::string rowHtml(const Capture& cap, const PairFiles& p) {
 
 }  // namespace
 
+std::vector<int> contactPairs(const Capture& cap) {
+  const int n = static_cast<int>(cap.pairs.size());
+  std::vector<int> chosen;
+  if (n <= kContactAllPairs) {
+    for (int i = 0; i < n; ++i) chosen.push_back(i);
+    return chosen;
+  }
+  auto add = [&](int pair) {
+    if (pair >= 0 && pair < n && static_cast<int>(chosen.size()) < kContactRows &&
+        std::find(chosen.begin(), chosen.end(), pair) == chosen.end())
+      chosen.push_back(pair);
+  };
+  add(0);
+  add(n - 1);
+  for (int sw : {cap.ffcOn, cap.ffcOff})
+    if (sw >= 0) {
+      add(sw - 1);
+      add(sw);
+    }
+  for (const Note& note : cap.notes) add(note.pair);
+  // Evenly spaced over what is left, coarse to fine, until the rows are used.
+  for (int parts = 2; static_cast<int>(chosen.size()) < kContactRows && parts <= n; parts *= 2)
+    for (int k = 1; k < parts; k += 2) add(static_cast<int>(int64_t(n - 1) * k / parts));
+  std::sort(chosen.begin(), chosen.end());
+  return chosen;
+}
+
 std::string contactSheetHtml(const Capture& cap) {
-  std::string out =
-      "<table id=\"contact\"><thead><tr><th>pair</th><th>gray</th><th>RGB</th><th>callback</th>"
-      "<th>raw 16-bit</th><th>raw</th><th>temperature</th><th>notes</th></tr></thead><tbody>";
-  for (const PairFiles& p : cap.pairs) out += rowHtml(cap, p);
+  const std::vector<int> chosen = contactPairs(cap);
+  std::string out;
+  if (chosen.size() < cap.pairs.size()) {
+    std::string list;
+    for (int p : chosen) list += std::string(list.empty() ? "" : ", ") + std::to_string(p);
+    out += "<p id=\"contact-choice\" class=\"note\">Shown: " + std::to_string(chosen.size()) + " of the " +
+           std::to_string(cap.pairs.size()) + " pairs (" + list +
+           "): the first and last, those on each side of each FFC switch, those with notes and evenly spaced ones. "
+           "The explorer's images show any pair.</p>";
+  }
+  out += "<table id=\"contact\"><thead><tr><th>pair</th><th>gray</th><th>RGB</th><th>callback</th>"
+         "<th>raw 16-bit</th><th>raw</th><th>temperature</th><th>notes</th></tr></thead><tbody>";
+  for (int p : chosen) out += rowHtml(cap, cap.pairs[static_cast<size_t>(p)]);
   return out + "</tbody></table>";
 }
 

@@ -6,6 +6,7 @@
 #include "output/ffc_summary_section.h"
 #include "output/field_classes_json.h"
 #include "output/html_text.h"
+#include "output/json_text.h"
 #include "output/page_data.h"
 #include "output/plots.h"
 #include "output/relation_section.h"
@@ -133,16 +134,27 @@ std::string buildPage(const Capture& cap, const Analysis& analysis, const std::s
   if (!notes.empty()) out += "<h2>Notes</h2><ul id=\"notes\">" + notes + "</ul>";
 
   out += ffcSummaryHtml(cap, analysis.ffc);
-  out += "<h2 id=\"relations-title\">Relations</h2>" + relationsHtml(cap, analysis.relations);
+  // A long run's grid and plots are drawn by the page script from per-pair
+  // data (irp-views), aggregated to fit and zoomable to any range of pairs.
+  const bool longRun = static_cast<int>(cap.pairs.size()) > kGridColumns;
+  std::string plotData, relationPlotData;
+  out += "<h2 id=\"relations-title\">Relations</h2>" +
+         relationsHtml(cap, analysis.relations, longRun ? &relationPlotData : nullptr);
   out += "<h2 id=\"changes-title\">What changed from one pair to the next</h2>";
   out += changeLegendHtml();
   // Wide tables scroll in their own box, never the page.
   out += "<div class=\"scroll-x\">" + changeViewHtml(cap, analysis.changes, analysis.relations.mixedPairs) + "</div>";
   out += "<section id=\"explorer\"></section>";
-  out += "<h2 id=\"plots-title\">Over the pairs</h2><section id=\"plots\">" + plotsHtml(cap) + "</section>";
+  out += "<h2 id=\"plots-title\">Over the pairs</h2><section id=\"plots\">" +
+         plotsHtml(cap, longRun ? &plotData : nullptr) + "</section>";
   out += "<h2 id=\"contact-title\">Contact sheet</h2><p>RGB and callback images are shown with the SDK's blue-first "
          "byte order turned into RGB; raw and temperature views are false colour over each frame's own range.</p>";
   out += "<div class=\"scroll-x\">" + contactSheetHtml(cap) + "</div>";
+  if (longRun)
+    out += "<script id=\"irp-views\" type=\"application/json\">" +
+           jsonForScript("{\"grid\": " + changeGridJson(cap, analysis.changes, analysis.relations.mixedPairs) +
+                         ",\n\"plots\": [" + plotData + "],\n\"relation_plots\": [" + relationPlotData + "]}") +
+           "</script>";
   appendPageData(out, cap, reportText, fieldClassesJson(analysis.fields), files);
   out += "<script>" + asset(kExplorerJs, kExplorerJsSize) + "</script>";
   out += "</body></html>\n";

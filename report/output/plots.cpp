@@ -25,7 +25,8 @@ PlotSpec baseSpec(const Capture& cap, std::string id, std::string title) {
 }
 
 // One plot per u32 field of a record file, when the file has its full length.
-std::string recordPlots(const Capture& cap, const char* ext, size_t bytes, const char* const* names, size_t count) {
+std::string recordPlots(const Capture& cap, const char* ext, size_t bytes, const char* const* names, size_t count,
+                        std::string* carried) {
   std::string out;
   for (size_t k = 0; k < count; ++k) {
     PlotSpec spec = baseSpec(cap, std::string("plot-") + ext + "-" + names[k], std::string(ext) + " " + names[k]);
@@ -38,18 +39,18 @@ std::string recordPlots(const Capture& cap, const char* ext, size_t bytes, const
         s.values.emplace_back(std::nullopt);
     }
     spec.series.push_back(std::move(s));
-    out += svgPlot(spec);
+    out += plotOrPlaceholder(spec, carried);
   }
   return out;
 }
 
 }  // namespace
 
-std::string plotsHtml(const Capture& cap) {
+std::string plotsHtml(const Capture& cap, std::string* carried) {
   static const char* const kCnt[] = {"e0", "f10", "globframe", "ffcstate"};
   static const char* const kWin[] = {"hi", "lo", "pixels", "comp_off", "shift", "gain", "sm", "ref"};
-  std::string out = "<h3>Counters (cnt)</h3><div class=\"plots\">" + recordPlots(cap, "cnt", 16, kCnt, 4) + "</div>";
-  out += "<h3>Window fields (win)</h3><div class=\"plots\">" + recordPlots(cap, "win", 32, kWin, 8) + "</div>";
+  std::string out = "<h3>Counters (cnt)</h3><div class=\"plots\">" + recordPlots(cap, "cnt", 16, kCnt, 4, carried) + "</div>";
+  out += "<h3>Window fields (win)</h3><div class=\"plots\">" + recordPlots(cap, "win", 32, kWin, 8, carried) + "</div>";
 
   PlotSpec frames = baseSpec(cap, "plot-frames", "frames per pair");
   PlotSeries perPair{"frames", std::vector<std::optional<double>>(cap.pairs.size())};
@@ -68,7 +69,7 @@ std::string plotsHtml(const Capture& cap) {
       prevIndex = frames >= 0 ? lp.index : -2;  // a negative count gives the next pair no base
     }
   frames.series.push_back(std::move(perPair));
-  out += "<h3>Frames per pair</h3><div class=\"plots\">" + svgPlot(frames);
+  out += "<h3>Frames per pair</h3><div class=\"plots\">" + plotOrPlaceholder(frames, carried);
   if (!cap.log) out += "<p class=\"note\">no report given: frames per pair are unknown</p>";
   out += "</div>";
 
@@ -93,7 +94,7 @@ std::string plotsHtml(const Capture& cap) {
     }
     points.series.push_back(std::move(s));
   }
-  out += "<h3>Sample points</h3><div class=\"plots\">" + svgPlot(points);
+  out += "<h3>Sample points</h3><div class=\"plots\">" + plotOrPlaceholder(points, carried);
   if (!cap.log) out += "<p class=\"note\">no report given: values read from the raw files</p>";
   out += "</div>";
   return out;

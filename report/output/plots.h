@@ -7,6 +7,8 @@
 
 namespace irreport {
 
-std::string plotsHtml(const Capture& cap);
+// carried: null to draw every plot here; else each plot is a placeholder the
+// page script draws, its data appended to *carried (see plotOrPlaceholder).
+std::string plotsHtml(const Capture& cap, std::string* carried = nullptr);
 
 }  // namespace irreport

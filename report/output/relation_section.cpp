@@ -54,7 +54,7 @@ std::string sentenceHtml(const Relation& r) {
 }
 
 // One entry: the sentence, the pairs where it fails, and its evidence.
-std::string entryHtml(const Capture& cap, const Relation& r, const std::string& id) {
+std::string entryHtml(const Capture& cap, const Relation& r, const std::string& id, std::string* carried) {
   std::string out = "<li data-kind=\"" + escapeHtml(r.kind) + "\" data-target=\"" + escapeHtml(r.target) +
                     "\" data-source=\"" + escapeHtml(r.source) + "\"" + (r.trivial ? " data-trivial=\"1\"" : "") +
                     "><details><summary>" + sentenceHtml(r);
@@ -75,7 +75,12 @@ std::string entryHtml(const Capture& cap, const Relation& r, const std::string& 
     spec.width = 360;
     spec.height = 150;
     // The switches get classes of their own: the page's plots over the
-    // pairs are the ones marked ffc-on / ffc-off.
+    // pairs are the ones marked ffc-on / ffc-off. (The page script gives a
+    // plot it draws whose id starts "relation-" the same classes.)
+    if (carried) {
+      out += plotOrPlaceholder(spec, carried, 6);
+      return out + "</details></li>";
+    }
     std::string svg = svgPlot(spec);
     for (const char* cls : {"ffc-on", "ffc-off"}) {
       const std::string from = std::string("class=\"") + cls, to = std::string("class=\"relation-") + cls;
@@ -91,7 +96,7 @@ std::string entryHtml(const Capture& cap, const Relation& r, const std::string& 
 
 }  // namespace
 
-std::string relationsHtml(const Capture& cap, const RelationFindings& found) {
+std::string relationsHtml(const Capture& cap, const RelationFindings& found, std::string* carried) {
   const std::vector<Relation>& relations = found.relations;
   std::string out = "<section id=\"relations\" data-count=\"" + std::to_string(relations.size()) + "\">";
   out += "<style>svg.plot line.relation-ffc-on { stroke: #0a7d2c; stroke-dasharray: 4 2; } "
@@ -104,13 +109,13 @@ std::string relationsHtml(const Capture& cap, const RelationFindings& found) {
          "evidence. The same list is in the JSON beside this page.</p>";
   if (relations.empty()) out += "<p class=\"none\">No relation holds.</p>";
   out += "<ol class=\"relations\">";
-  for (size_t i = 0; i < relations.size(); ++i) out += entryHtml(cap, relations[i], "relation-" + std::to_string(i));
+  for (size_t i = 0; i < relations.size(); ++i) out += entryHtml(cap, relations[i], "relation-" + std::to_string(i), carried);
   out += "</ol>";
   if (!found.inPart.empty()) {
     out += "<h3>Holds in part</h3><p>Relations that hold in at least half of the pairs where they can be tested "
            "but in fewer than 90%, with the pairs where they fail.</p><ol class=\"relations in-part\">";
     for (size_t i = 0; i < found.inPart.size(); ++i)
-      out += entryHtml(cap, found.inPart[i], "relation-part-" + std::to_string(i));
+      out += entryHtml(cap, found.inPart[i], "relation-part-" + std::to_string(i), carried);
     out += "</ol>";
   }
   if (!found.mixedPairs.empty())

@@ -2,9 +2,11 @@
 #include "output/svg_plot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "output/html_text.h"
+#include "output/json_text.h"
 
 namespace irreport {
 
@@ -112,6 +114,36 @@ std::string svgPlot(const PlotSpec& spec) {
   }
   out += "</svg>";
   return out;
+}
+
+std::string svgPlaceholder(const PlotSpec& spec) {
+  return "<svg id=\"" + escapeHtml(spec.id) + "\" class=\"plot\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+         std::to_string(spec.width) + "\" height=\"" + std::to_string(spec.height) + "\" data-drawn-by=\"script\"></svg>";
+}
+
+std::string plotJson(const PlotSpec& spec, int digits) {
+  std::string j = "{\"id\": " + jsonString(spec.id) + ", \"title\": " + jsonString(spec.title) +
+                  ", \"width\": " + std::to_string(spec.width) + ", \"height\": " + std::to_string(spec.height) +
+                  ", \"series\": [";
+  for (size_t k = 0; k < spec.series.size(); ++k) {
+    const PlotSeries& s = spec.series[k];
+    j += std::string(k ? ", " : "") + "{\"name\": " + jsonString(s.name) + ", \"values\": [";
+    for (size_t i = 0; i < s.values.size(); ++i) {
+      const auto& v = s.values[i];
+      char buf[40] = "null";
+      if (v && std::isfinite(*v)) std::snprintf(buf, sizeof buf, "%.*g", digits, *v);
+      if (i) j += ',';
+      j += buf;
+    }
+    j += "]}";
+  }
+  return j + "]}";
+}
+
+std::string plotOrPlaceholder(const PlotSpec& spec, std::string* carried, int digits) {
+  if (!carried) return svgPlot(spec);
+  *carried += std::string(carried->empty() ? "" : ",\n") + plotJson(spec, digits);
+  return svgPlaceholder(spec);
 }
 
 }  // namespace irreport

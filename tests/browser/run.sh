@@ -10,4 +10,4 @@ if [ ! -f node_modules/puppeteer-core/package.json ]; then
 fi
 # The files to run: those given, else the explorer's own.
 if [ $# -gt 0 ]; then exec node --test "$@"; fi
-exec node --test explorer.test.js phases.test.js bad_input.test.js first_screen.test.js
+exec node --test explorer.test.js phases.test.js bad_input.test.js first_screen.test.js scale.test.js

@@ -72,12 +72,14 @@
     '<div class="irp-controls">' +
     '<label>file <select id="irp-ext">' + EXTS.map((e) => '<option>' + esc(e) + '</option>').join('') + '</select></label> ' +
     '<label>pair <select id="irp-pair">' + pairOptions() + '</select></label> ' +
+    '<label>pair number <input id="irp-pair-number" size="6" inputmode="numeric" placeholder="0–' + (PAIRS - 1) + '"></label> ' +
     '<label>type <select id="irp-type">' + TYPE_NAMES.map((t) => '<option>' + t + '</option>').join('') + '</select></label> ' +
     '<label>radix <select id="irp-radix"><option value="dec">decimal</option><option value="hex">hex</option></select></label> ' +
     '<button id="irp-prev-pair" title="previous pair (←)">◀ pair</button><button id="irp-next-pair" title="next pair (→)">pair ▶</button> ' +
     '<button id="irp-prev-change" title="previous changed value (N)">◀ changed</button><button id="irp-next-change" title="next changed value (n)">changed ▶</button> ' +
     '<button id="irp-plot" title="plot the selected value over the pairs (p)">plot</button> ' +
     '<span id="irp-download-slot"></span></div>' +
+    '<div id="irp-pair-number-note" class="irp-status" role="status"></div>' +
     '<div id="irp-typed-status" class="irp-status">No file opened yet.</div>' +
     '<div id="irp-hover" class="irp-status">Hover a value to compare it with the previous pair.</div>' +
     '<div id="irp-pager" class="irp-controls"></div>' +
@@ -377,7 +379,12 @@
     }
     return values;
   }
+  // A long run's (the page has view data) aggregated to the plot's width, as the page's plots are.
+  const LONG_RUN = !!document.getElementById('irp-views');
   function plotSvg(title, values) {
+    if (LONG_RUN)
+      return irpPlots.rangePlotSvg({ id: '', title, width: 420, height: 170, series: [{ name: title, values }] },
+        { ffcOn: M.ffc_on, ffcOff: M.ffc_off }, 0, PAIRS - 1).replace('class="plot"', 'class="plot chosen"');
     return irpPlots.plotSvg(title, values, { pairs: PAIRS, ffcOn: M.ffc_on, ffcOff: M.ffc_off });
   }
   // Plots the selected value under the typed view (once per file, offset and type: plotting it
@@ -797,7 +804,27 @@
   onMenuChoice($('irp-files-pair'), (v) => drawFiles(Number(v)), () => focusQuietly($('irp-files-list').querySelector('a')));
   drawFiles(0);
 
+  // ---- any pair, by number or from a plot or the grid: the typed view, images and files -------
+
+  async function choosePair(pair) {
+    const p = Math.max(0, Math.min(PAIRS - 1, pair));
+    $('irp-pair-number').value = String(p);
+    $('irp-pair-number-note').textContent = 'Pair ' + p + ' chosen: typed values, images and files below show it.';
+    $('irp-files-pair').value = String(p);
+    drawFiles(p);
+    const images = IMG.drawn || IMG.token ? drawImages(p) : ((IMG.pair = p), Promise.resolve());
+    await openTyped(T.ext, p);
+    typed.scrollIntoView({ block: 'nearest' });
+    await images;
+  }
+  function pairByNumber() {
+    const r = irpBuckets.pairNumber($('irp-pair-number').value, PAIRS);
+    if (r.error) { $('irp-pair-number-note').textContent = r.error; return; }
+    choosePair(r.pair);
+  }
+  $('irp-pair-number').addEventListener('change', pairByNumber);
+
   // A first table so the view is never empty; its blob is inflated only when asked for.
   syncControls.call(null, (T.type = typeOf(T.ext)));
-  window.irpExplorer = { openTyped, drawImages, classify, openSummaryRow, state: T, images: IMG, manifest: M, index: IX };
+  window.irpExplorer = { openTyped, drawImages, choosePair, classify, openSummaryRow, state: T, images: IMG, manifest: M, index: IX };
 })();
