@@ -27,12 +27,13 @@ function simulate(dir, pairs, scenario) {
   fs.writeFileSync(path.join(dir, 'report.txt'), out);
 }
 
-// Builds DIR/page.html (with the saved report when there is one); returns the page's path.
-function buildPage(dir, withReport) {
+// Builds DIR/page.html (with the saved report when there is one); returns
+// the page's path. EXTRA: more options (e.g. ['--embed']).
+function buildPage(dir, withReport, extra = []) {
   const page = path.join(dir, 'page.html');
   const args = [dir];
   if (withReport) args.push(path.join(dir, 'report.txt'));
-  execFileSync(REPORT, [...args, '-o', page], { stdio: ['ignore', 'ignore', 'pipe'] });
+  execFileSync(REPORT, [...args, ...extra, '-o', page], { stdio: ['ignore', 'ignore', 'pipe'] });
   return page;
 }
 

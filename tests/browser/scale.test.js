@@ -19,7 +19,8 @@ function repeated(dir, pairs) {
   for (let i = 0; i < pairs; ++i)
     for (const name of fs.readdirSync(src).filter((n) => n.startsWith('pair_' + String(i % SOURCE_PAIRS).padStart(3, '0') + '.')))
       fs.linkSync(path.join(src, name), pairFile(dir, i, name.split('.')[1]));
-  return buildPage(dir, false);
+  // Embedded whatever its size: this test reads pair 999's data from the page.
+  return buildPage(dir, false, ['--embed']);
 }
 
 test.before(async () => {
