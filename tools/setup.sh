@@ -8,7 +8,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev
           python3 python3-numpy python3-pytest python3-h5py python3-matplotlib
           python3-venv python3-setuptools python3-wheel
           python3-nbformat python3-nbclient python3-nbconvert python3-ipykernel
-          clang libfuzzer-14-dev libclang-rt-14-dev nlohmann-json3-dev)
+          clang libfuzzer-14-dev libclang-rt-14-dev nlohmann-json3-dev
+          time)  # /usr/bin/time for tools/bench-long.sh
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)  # the explorer's browser tests
 missing=()
 for p in "${packages[@]}"; do

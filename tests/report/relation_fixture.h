@@ -22,7 +22,8 @@ std::vector<uint8_t> u32s(const std::vector<int64_t>& v);
 // Every file kind of the format, full size, random bytes (nsegs 1).
 irreport::Capture randomCapture(uint32_t seed, int pairs, int w, int h);
 
-// A pipeline like the simulated camera's, with the fields it fills.
+// A pipeline like the simulated camera's, with the fields it fills: the
+// pairs of tests/synth/synth_pipeline.h (irprobe-synth writes the same).
 irreport::Capture pipelineCapture(uint32_t seed, int pairs, int w, int h);
 
 // Four pairs of four constant arrays (raw, f20, ref, gray) beside a noisy
