@@ -13,6 +13,7 @@
 #include "analysis/relation_finder.h"
 #include "format/capture_format.h"
 #include "load/capture_model.h"
+#include "load/memory_budget.h"
 #include "output/field_classes_json.h"
 #include "output/html_page.h"
 #include "output/ksy_writer.h"
@@ -21,7 +22,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: irprobe-report CAPTURE_DIR [REPORT_TXT] [-o report.html] [--embed | --link]\n       irprobe-report --relations-only CAPTURE_DIR [REPORT_TXT]\n       irprobe-report --describe-formats [--ksy OUT_DIR]\n");
+  std::fprintf(stderr, "usage: irprobe-report CAPTURE_DIR [REPORT_TXT] [-o report.html] [--embed | --link] [--memory-budget MB]\n       irprobe-report --relations-only CAPTURE_DIR [REPORT_TXT] [--memory-budget MB]\n       irprobe-report --describe-formats [--ksy OUT_DIR]\n");
   return 2;
 }
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   bool haveOutput = false;
   bool relationsOnly = false;
   std::optional<irreport::PageFiles> pageFiles;  // default: by the capture's size
+  std::optional<uint64_t> budget;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--relations-only") == 0 && i == 1) {
       relationsOnly = true;
@@ -80,6 +82,13 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--embed") == 0 || std::strcmp(argv[i], "--link") == 0) {
       if (pageFiles) return usage();  // one choice only
       pageFiles = argv[i][2] == 'e' ? irreport::PageFiles::Embedded : irreport::PageFiles::Linked;
+    } else if (std::strcmp(argv[i], "--memory-budget") == 0) {
+      if (i + 1 >= argc || budget) return usage();
+      if (!(budget = irreport::parseMemoryBudget(argv[++i]))) {
+        std::fprintf(stderr, "irprobe-report: --memory-budget takes whole MiB from 0 to %llu, not \"%s\"\n",
+                     static_cast<unsigned long long>(irreport::kMaxBudgetMiB), argv[i]);
+        return usage();
+      }
     } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
       return usage();
     } else {
@@ -92,14 +101,17 @@ int main(int argc, char** argv) {
   const std::filesystem::path logPath = positional[1];
   if (!haveOutput) output = (dir / "report.html").string();
 
+  // One budget for the files held and for the pairs the finder keeps decoded.
+  const uint64_t memory = budget ? *budget : irreport::budgetForMemory(irreport::physicalMemory());
+  const irreport::FinderOptions finder{static_cast<size_t>(memory)};
   std::string error;
-  const auto cap = irreport::loadCapture(dir, count == 2 ? &logPath : nullptr, error);
+  const auto cap = irreport::loadCapture(dir, count == 2 ? &logPath : nullptr, error, irreport::LoadOptions{memory});
   if (!cap) return fail(error);
   if (relationsOnly) {
-    for (const auto& line : irreport::relationLines(irreport::findRelationFindings(*cap))) std::printf("%s\n", line.c_str());
+    for (const auto& line : irreport::relationLines(irreport::findRelationFindings(*cap, finder))) std::printf("%s\n", line.c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  const irreport::Analysis analysis = irreport::analyseCapture(*cap);
+  const irreport::Analysis analysis = irreport::analyseCapture(*cap, finder);
   // The report's bytes as the loader read them, for the page's download link.
   const irreport::PageFiles files = pageFiles.value_or(irreport::defaultPageFiles(*cap));
   const std::string page = irreport::buildPage(*cap, analysis, cap->log ? &cap->reportText : nullptr, files);

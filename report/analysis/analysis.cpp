@@ -5,11 +5,11 @@
 
 namespace irreport {
 
-Analysis analyseCapture(const Capture& cap) {
+Analysis analyseCapture(const Capture& cap, const FinderOptions& finder) {
   Analysis a;
   a.changes = computeChanges(cap);
   a.fields = classifyFields(cap);
-  a.relations = findRelationFindings(cap);
+  a.relations = findRelationFindings(cap, finder);
   // Files from another frame than their pair's raw are no evidence of what
   // FFC changes.
   MixedFiles mixed;

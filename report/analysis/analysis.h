@@ -20,6 +20,8 @@ struct Analysis {
   FfcSummary ffc;
 };
 
-Analysis analyseCapture(const Capture& cap);
+// Every step streams over the pairs (see README, "Memory"); `finder` bounds
+// the pairs the relation finder keeps decoded.
+Analysis analyseCapture(const Capture& cap, const FinderOptions& finder = {});
 
 }  // namespace irreport

@@ -27,16 +27,14 @@ std::vector<Unit> unitsOf(const capfmt::FileKind& kind) {
   return units;
 }
 
-// The unit's bytes in each pair (empty where the pair has no file or is left out).
-std::vector<std::vector<uint8_t>> sliceOf(const std::vector<const std::vector<uint8_t>*>& files, const Unit& u) {
-  std::vector<std::vector<uint8_t>> out(files.size());
+// The unit's bytes of a file: a field's own, or the whole file; none when
+// the file ends before the field.
+std::pair<const uint8_t*, size_t> sliceOf(const std::vector<uint8_t>& file, const Unit& u) {
+  if (u.field.empty()) return {file.data(), file.size()};
+  if (file.size() <= u.offset) return {nullptr, 0};
   const size_t width = capfmt::elemBytes(u.type);
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (!files[i] || files[i]->size() <= u.offset) continue;
-    const size_t end = u.count ? std::min<size_t>(files[i]->size(), u.offset + u.count * width) : files[i]->size();
-    out[i].assign(files[i]->begin() + static_cast<std::ptrdiff_t>(u.offset), files[i]->begin() + static_cast<std::ptrdiff_t>(end));
-  }
-  return out;
+  const size_t end = u.count ? std::min<size_t>(file.size(), u.offset + u.count * width) : file.size();
+  return {file.data() + u.offset, end - u.offset};
 }
 
 FieldClass mainClass(const std::array<uint64_t, 4>& counts) {
@@ -80,45 +78,53 @@ double scoreOf(const FfcRow& row) {
   return score;
 }
 
-// Per-phase values over the evidence pairs; the series (a pair's mean) and
-// its steps at the switches and spread within the phases; the element that
-// steps most.
-void measure(FfcRow& row, const std::vector<const std::vector<uint8_t>*>& files, const std::vector<int>& phases) {
-  const size_t width = capfmt::elemBytes(row.type);
+// A row measured pair by pair: per-phase values over the evidence pairs;
+// the series (a pair's mean) and its steps at the switches and spread
+// within the phases; the element that steps most.
+struct Measure {
+  FfcRow row;
   std::array<double, kPhaseCount> sums{};
   std::array<uint64_t, kPhaseCount> counts{};
   std::vector<double> now, before;
-  double moved = 0, gaps = 0, best = -1, mean = 0, prevMean = 0;
+  double moved = 0, gaps = 0, best = -1, prevMean = 0;
   std::optional<size_t> prev;
-  for (size_t i = 0; i < files.size(); ++i) {
-    const uint64_t have = files[i] ? std::min<uint64_t>(row.elements, files[i]->size() / width) : 0;
-    if (!have) continue;
-    readNumbers(files[i]->data(), have, row.type, now);
-    const auto ph = static_cast<size_t>(phases[i]);
-    PhaseValues& pv = row.phases[ph];
-    const auto [lo, hi] = std::minmax_element(now.begin(), now.end());
-    pv.min = counts[ph] ? std::min(pv.min, *lo) : *lo;
-    pv.max = counts[ph] ? std::max(pv.max, *hi) : *hi;
-    double sum = 0;
-    for (double v : now) sum += v;
-    counts[ph] += have;
-    sums[ph] += sum;
-    ++pv.pairs;
-    mean = sum / static_cast<double>(have);
-    if (prev && phases[*prev] == phases[i]) {
-      moved += std::fabs(mean - prevMean);
-      gaps += static_cast<double>(i - *prev);
-    } else if (prev && phases[i] == phases[*prev] + 1) {
-      row.steps[ph - 1] = mean - prevMean;
-      largestStep(row, before, now, best);
-    }
-    prev = i;
-    prevMean = mean;
-    std::swap(before, now);
+  int prevPhase = -1;
+};
+
+void measurePair(Measure& m, const uint8_t* bytes, size_t size, size_t pair, int phase) {
+  FfcRow& row = m.row;
+  const uint64_t have = size / capfmt::elemBytes(row.type);
+  if (!have) return;
+  readNumbers(bytes, have, row.type, m.now);
+  const auto ph = static_cast<size_t>(phase);
+  PhaseValues& pv = row.phases[ph];
+  const auto [lo, hi] = std::minmax_element(m.now.begin(), m.now.end());
+  pv.min = m.counts[ph] ? std::min(pv.min, *lo) : *lo;
+  pv.max = m.counts[ph] ? std::max(pv.max, *hi) : *hi;
+  double sum = 0;
+  for (double v : m.now) sum += v;
+  m.counts[ph] += have;
+  m.sums[ph] += sum;
+  ++pv.pairs;
+  const double mean = sum / static_cast<double>(have);
+  if (m.prev && m.prevPhase == phase) {
+    m.moved += std::fabs(mean - m.prevMean);
+    m.gaps += static_cast<double>(pair - *m.prev);
+  } else if (m.prev && phase == m.prevPhase + 1) {
+    row.steps[ph - 1] = mean - m.prevMean;
+    largestStep(row, m.before, m.now, m.best);
   }
+  m.prev = pair;
+  m.prevPhase = phase;
+  m.prevMean = mean;
+  std::swap(m.before, m.now);
+}
+
+void finishMeasure(Measure& m) {
+  FfcRow& row = m.row;
   for (size_t p = 0; p < kPhaseCount; ++p)
-    if (counts[p]) row.phases[p].mean = sums[p] / static_cast<double>(counts[p]);
-  row.spread = gaps > 0 ? moved / gaps : 0;
+    if (m.counts[p]) row.phases[p].mean = m.sums[p] / static_cast<double>(m.counts[p]);
+  row.spread = m.gaps > 0 ? m.moved / m.gaps : 0;
   row.score = scoreOf(row);
 }
 
@@ -129,24 +135,52 @@ const FileClasses* classesOf(const FieldClasses& fields, const capfmt::FileKind&
   return nullptr;
 }
 
-// The row of one unit, classified here unless `known`; none when it holds
-// no element or none that changes.
-std::optional<FfcRow> rowOf(const capfmt::FileKind& kind, const Unit& u,
-                            const std::vector<const std::vector<uint8_t>*>& files, const std::vector<int>& phases,
-                            const FileClasses* known) {
-  const FileClasses fc = known ? *known : classifyFile(files, phases, u.type);
-  if (fc.elements == 0 || fc.counts[static_cast<size_t>(FieldClass::Constant)] == fc.elements) return std::nullopt;
-  FfcRow row;
+// One unit as the pairs go by: its classes (unless the analysis' are
+// reused) and its measures.
+struct UnitRun {
+  Unit u;
+  const FileClasses* known = nullptr;
+  ClassState classes;
+  Measure measure;
+};
+
+UnitRun startUnit(const capfmt::FileKind& kind, const Unit& u, const FileClasses* known) {
+  UnitRun run{u, known, startClasses(u.type), {}};
+  FfcRow& row = run.measure.row;
   row.kind = &kind;
   row.field = u.field;
   row.offset = u.offset;
-  row.elements = fc.elements;
   row.type = u.type;
+  row.plotOffset = u.offset;
+  return run;
+}
+
+void addPair(UnitRun& run, const std::vector<uint8_t>& file, size_t pair, int phase) {
+  const auto [bytes, size] = sliceOf(file, run.u);
+  if (!bytes) return;
+  if (!run.known) addFile(run.classes, bytes, size, pair, phase);
+  measurePair(run.measure, bytes, size, pair, phase);
+}
+
+// The unit's row; none when it holds no element or none that changes.
+std::optional<FfcRow> finishUnit(UnitRun& run) {
+  const FileClasses fc = run.known ? *run.known : finishClasses(run.classes);
+  if (fc.elements == 0 || fc.counts[static_cast<size_t>(FieldClass::Constant)] == fc.elements) return std::nullopt;
+  finishMeasure(run.measure);
+  FfcRow row = std::move(run.measure.row);
+  row.elements = fc.elements;
   row.counts = fc.counts;
   row.cls = mainClass(fc.counts);
-  row.plotOffset = u.offset;
-  measure(row, files, phases);
   return row;
+}
+
+// Whether some pair's file of the kind is left out as mixed.
+bool anyLeftOut(const Capture& cap, const capfmt::FileKind& kind, const MixedFiles& mixed) {
+  for (const auto& [pair, kinds] : mixed)
+    if (pair >= 0 && static_cast<size_t>(pair) < cap.pairs.size() && kinds.count(kind.ext) &&
+        findFile(cap.pairs[static_cast<size_t>(pair)], kind.ext))
+      return true;
+  return false;
 }
 
 // The step as a share of the values' size, to order rows of equal score.
@@ -168,33 +202,27 @@ FfcSummary summariseFfc(const Capture& cap, const FieldClasses& fields, const Mi
   out.ffcOff = fields.ffcOff;
   for (const auto& [pair, kinds] : mixed) out.mixedPairs.push_back(pair);
   const auto phases = pairPhases(cap.pairs.size(), fields.ffcOn, fields.ffcOff);
+  // One kind at a time, pair by pair: one file in memory, and the running
+  // state of each of its rows.
   for (const capfmt::FileKind& kind : capfmt::kFileKinds) {
-    std::vector<const std::vector<uint8_t>*> files(cap.pairs.size(), nullptr);
-    std::vector<Bytes> read(cap.pairs.size());
-    bool any = false, leftOut = false;
+    // A field is judged on its own bytes, a whole file on the files as they
+    // are, with the analysis' classes when no file of the kind is left out.
+    const bool leftOut = anyLeftOut(cap, kind, mixed);
+    std::vector<UnitRun> runs;
+    for (const Unit& u : unitsOf(kind))
+      runs.push_back(startUnit(kind, u, u.field.empty() && !leftOut ? classesOf(fields, kind, u.type) : nullptr));
+    bool any = false;
     for (size_t i = 0; i < cap.pairs.size(); ++i) {
       const DumpFile* f = findFile(cap.pairs[i], kind.ext);
-      if (!f) continue;
       const auto m = mixed.find(static_cast<int>(i));
-      if (m != mixed.end() && m->second.count(kind.ext)) {
-        leftOut = true;
-        continue;
-      }
-      read[i] = fileBytes(*f);
-      files[i] = read[i].get();
+      if (!f || (m != mixed.end() && m->second.count(kind.ext))) continue;
+      const Bytes bytes = fileBytes(*f);
       any = true;
+      for (UnitRun& run : runs) addPair(run, *bytes, i, phases[i]);
     }
     if (!any) continue;
-    for (const Unit& u : unitsOf(kind)) {
-      // A field is judged on its own bytes, a whole file on the files as they are.
-      const bool whole = u.field.empty();
-      const auto slices = whole ? std::vector<std::vector<uint8_t>>{} : sliceOf(files, u);
-      std::vector<const std::vector<uint8_t>*> ptrs = files;
-      if (!whole)
-        for (size_t i = 0; i < ptrs.size(); ++i) ptrs[i] = files[i] && !slices[i].empty() ? &slices[i] : nullptr;
-      const FileClasses* known = whole && !leftOut ? classesOf(fields, kind, u.type) : nullptr;
-      if (auto row = rowOf(kind, u, ptrs, phases, known)) out.rows.push_back(std::move(*row));
-    }
+    for (UnitRun& run : runs)
+      if (auto row = finishUnit(run)) out.rows.push_back(std::move(*row));
   }
   // Highest score first; then the larger step for its size; then the order of the files.
   std::stable_sort(out.rows.begin(), out.rows.end(), [](const FfcRow& a, const FfcRow& b) {

@@ -19,23 +19,49 @@ namespace {
 
 bool isFloat(capfmt::Elem t) { return t == capfmt::Elem::F32 || t == capfmt::Elem::F64; }
 
-// Steps between consecutive present pairs: within a phase they must go
-// forward; across a boundary a step back is a reset.
-struct StepRule {
-  capfmt::Elem type;
-  uint64_t mask, half;
-  // Forward step as a number, or nullopt when it goes back.
-  std::optional<double> forward(uint64_t from, uint64_t to) const {
-    if (isFloat(type)) {
-      const double d = elementAsDouble(to, type) - elementAsDouble(from, type);
-      if (!(d >= 0) || !std::isfinite(d)) return std::nullopt;
-      return d;
-    }
-    const uint64_t d = (to - from) & mask;
-    if (d >= half) return std::nullopt;
-    return static_cast<double>(d);
+// Forward step from `from` to `to` as a number, or nullopt when it goes
+// back: modulo 2^bits for the integer types.
+std::optional<double> forwardStep(const ClassState& s, uint64_t from, uint64_t to) {
+  if (isFloat(s.type)) {
+    const double d = elementAsDouble(to, s.type) - elementAsDouble(from, s.type);
+    if (!(d >= 0) || !std::isfinite(d)) return std::nullopt;
+    return d;
   }
-};
+  const uint64_t d = (to - from) & s.mask;
+  if (d >= s.half) return std::nullopt;
+  return static_cast<double>(d);
+}
+
+// One element's value `v` in pair `pair` of phase `ph`. Within a phase the
+// steps must go forward; across a boundary a step back is a reset.
+void addValue(const ClassState& s, ElementState& e, uint64_t v, size_t pair, int ph) {
+  if (!e.any) e.first = v;
+  e.constant = e.constant && v == e.first;
+  const unsigned bit = 1u << ph;
+  if (!(e.phasesSeen & bit)) {
+    e.perPhase[static_cast<size_t>(ph)] = v;
+    e.phasesSeen = static_cast<uint8_t>(e.phasesSeen | bit);
+  }
+  e.phaseStable = e.phaseStable && e.perPhase[static_cast<size_t>(ph)] == v;
+  if (e.any) {
+    const auto step = forwardStep(s, e.prev, v);
+    if (ph == e.prevPhase) {
+      if (!step) {
+        e.counter = false;
+      } else {
+        e.moved = e.moved || *step != 0;
+        e.stepSum += *step;
+        e.pairGaps += static_cast<double>(pair - e.prevPair);
+      }
+    } else if (!step && e.prev != v) {
+      e.reset = true;
+    }
+  }
+  e.any = true;
+  e.prev = v;
+  e.prevPair = pair;
+  e.prevPhase = static_cast<int8_t>(ph);
+}
 
 }  // namespace
 
@@ -57,70 +83,45 @@ std::vector<int> pairPhases(size_t pairCount, int ffcOn, int ffcOff) {
   return phases;
 }
 
-FileClasses classifyFile(const std::vector<const std::vector<uint8_t>*>& files, const std::vector<int>& phases,
-                         capfmt::Elem type) {
+ClassState startClasses(capfmt::Elem type) {
+  ClassState s;
+  s.type = type;
+  s.width = capfmt::elemBytes(type);
+  const uint64_t bits = s.width * 8;
+  s.mask = bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+  s.half = uint64_t{1} << (bits - 1);
+  return s;
+}
+
+void addFile(ClassState& s, const uint8_t* bytes, size_t size, size_t pair, int phase) {
+  const size_t count = size / s.width;
+  if (count > s.elements.size()) s.elements.resize(count);
+  for (size_t e = 0; e < count; ++e) addValue(s, s.elements[e], elementBits(bytes + e * s.width, s.width), pair, phase);
+}
+
+FileClasses finishClasses(const ClassState& s) {
   FileClasses out;
-  out.type = type;
-  const size_t width = capfmt::elemBytes(type);
-  const uint64_t bits = width * 8;
-  const StepRule rule{type, bits == 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1, uint64_t{1} << (bits - 1)};
-  std::vector<size_t> present;  // pairs with the file, and their element counts
-  std::vector<uint64_t> counts;
-  for (size_t i = 0; i < files.size(); ++i)
-    if (files[i]) {
-      present.push_back(i);
-      counts.push_back(files[i]->size() / width);
-      out.elements = std::max(out.elements, counts.back());
-    }
-  for (uint64_t e = 0; e < out.elements; ++e) {
-    const size_t at = static_cast<size_t>(e) * width;
-    bool any = false, constant = true, phaseStable = true, counter = true, moved = false, reset = false;
-    uint64_t first = 0, prev = 0;
-    size_t prevPair = 0;
-    int prevPhase = -1;
-    double stepSum = 0, pairGaps = 0;
-    std::array<std::optional<uint64_t>, kPhaseCount> perPhase;
-    for (size_t k = 0; k < present.size(); ++k) {
-      if (counts[k] <= e) continue;
-      const size_t pair = present[k];
-      const int ph = phases[pair];
-      const uint64_t v = elementBits(files[pair]->data() + at, width);
-      if (!any) first = v;
-      constant = constant && v == first;
-      auto& pv = perPhase[static_cast<size_t>(ph)];
-      if (!pv) pv = v;
-      phaseStable = phaseStable && *pv == v;
-      if (any) {
-        const auto step = rule.forward(prev, v);
-        if (ph == prevPhase) {
-          if (!step) {
-            counter = false;
-          } else {
-            moved = moved || *step != 0;
-            stepSum += *step;
-            pairGaps += static_cast<double>(pair - prevPair);
-          }
-        } else if (!step && prev != v) {
-          reset = true;
-        }
-      }
-      any = true;
-      prev = v;
-      prevPair = pair;
-      prevPhase = ph;
-    }
-    if (constant) {
+  out.type = s.type;
+  out.elements = s.elements.size();
+  for (size_t i = 0; i < s.elements.size(); ++i) {
+    const ElementState& e = s.elements[i];
+    const uint64_t at = i * s.width;
+    if (e.constant) {
       ++out.counts[static_cast<size_t>(FieldClass::Constant)];
-    } else if (phaseStable) {
+    } else if (e.phaseStable) {
       ++out.counts[static_cast<size_t>(FieldClass::Phase)];
-      if (out.phase.size() < kMaxListed)
-        out.phase.push_back({at, perPhase});
-      else
+      if (out.phase.size() < kMaxListed) {
+        PhaseElement pe{at, {}};
+        for (size_t p = 0; p < kPhaseCount; ++p)
+          if (e.phasesSeen & (1u << p)) pe.values[p] = e.perPhase[p];
+        out.phase.push_back(pe);
+      } else {
         out.phaseCut = true;
-    } else if (counter && moved) {
+      }
+    } else if (e.counter && e.moved) {
       ++out.counts[static_cast<size_t>(FieldClass::Counter)];
       if (out.counter.size() < kMaxListed)
-        out.counter.push_back({at, pairGaps > 0 ? stepSum / pairGaps : 0, reset});
+        out.counter.push_back({at, e.pairGaps > 0 ? e.stepSum / e.pairGaps : 0, e.reset});
       else
         out.counterCut = true;
     } else {
@@ -128,6 +129,14 @@ FileClasses classifyFile(const std::vector<const std::vector<uint8_t>*>& files, 
     }
   }
   return out;
+}
+
+FileClasses classifyFile(const std::vector<const std::vector<uint8_t>*>& files, const std::vector<int>& phases,
+                         capfmt::Elem type) {
+  ClassState s = startClasses(type);
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i]) addFile(s, files[i]->data(), files[i]->size(), i, phases[i]);
+  return finishClasses(s);
 }
 
 FieldClasses classifyFields(const Capture& cap) {
@@ -140,17 +149,18 @@ FieldClasses classifyFields(const Capture& cap) {
   for (int p : phases) ++pairsIn[static_cast<size_t>(p)];
   for (int p = 0; p < kPhaseCount; ++p)
     if (pairsIn[static_cast<size_t>(p)] < kWeakPhasePairs) out.weakPhases.push_back(p);
+  // One kind at a time, pair by pair: one file in memory, and the state of
+  // each of its elements.
   for (const capfmt::FileKind& kind : capfmt::kFileKinds) {
-    std::vector<const std::vector<uint8_t>*> files(cap.pairs.size(), nullptr);
-    std::vector<Bytes> read(cap.pairs.size());
+    ClassState s = startClasses(kind.elem);
     bool any = false;
     for (size_t i = 0; i < cap.pairs.size(); ++i)
-      if ((read[i] = pairBytes(cap.pairs[i], kind.ext))) {
-        files[i] = read[i].get();
+      if (const Bytes b = pairBytes(cap.pairs[i], kind.ext)) {
+        addFile(s, b->data(), b->size(), i, phases[i]);
         any = true;
       }
     if (!any) continue;
-    FileClasses fc = classifyFile(files, phases, kind.elem);
+    FileClasses fc = finishClasses(s);
     fc.kind = &kind;
     out.files.push_back(std::move(fc));
   }

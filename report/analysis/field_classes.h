@@ -3,6 +3,7 @@
 // over the three FFC phases of the run.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,32 @@ std::vector<int> pairPhases(size_t pairCount, int ffcOn, int ffcOff);
 FileClasses classifyFile(const std::vector<const std::vector<uint8_t>*>& files, const std::vector<int>& phases,
                          capfmt::Elem type);
 
+// One element's classification so far, over the pairs that have it.
+struct ElementState {
+  uint64_t first = 0, prev = 0;
+  std::array<uint64_t, kPhaseCount> perPhase{};  // its first bits in each phase seen
+  uint64_t prevPair = 0;
+  double stepSum = 0, pairGaps = 0;
+  uint8_t phasesSeen = 0;  // bit p: phase p seen
+  int8_t prevPhase = -1;
+  bool any = false, constant = true, phaseStable = true, counter = true, moved = false, reset = false;
+};
+
+// One kind of file classified as the pairs go by: only the state of each
+// element is kept, never the pairs' files.
+struct ClassState {
+  capfmt::Elem type = capfmt::Elem::U8;
+  size_t width = 1;
+  uint64_t mask = 0, half = 0;  // the element's bits, and the largest forward step + 1
+  std::vector<ElementState> elements;
+};
+
+ClassState startClasses(capfmt::Elem type);
+// Pair `pair`'s file (of phase `phase`); pairs come in ascending order.
+void addFile(ClassState& s, const uint8_t* bytes, size_t size, size_t pair, int phase);
+FileClasses finishClasses(const ClassState& s);
+
+// Classifies every kind of file, one kind at a time, pair by pair.
 FieldClasses classifyFields(const Capture& cap);
 
 // The value of a float element (f32, f64) from its stored bits.

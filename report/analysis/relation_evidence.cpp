@@ -44,7 +44,7 @@ void seriesOf(RelationEvidence& e, const Tally& t, Get get) {
 // The pair as kept, else decoded again into `scratch`.
 const PairData& pairFor(const Finder& f, int index, PairData& scratch) {
   if (!f.kept.empty()) return f.kept[static_cast<size_t>(index)];
-  scratch = loadPair(f.cap, f.cat, static_cast<size_t>(index));
+  scratch = loadPair(f, static_cast<size_t>(index));
   return scratch;
 }
 
@@ -118,9 +118,9 @@ void seriesEvidence(const Finder& f, Found& x, const Tally& t) {
     default: {
       // A field against the statistic or the other field, pair by pair.
       e.seriesName = x.r.target;
-      const FieldItem& fi = f.cat.fields[static_cast<size_t>(x.target - kFieldBase)];
+      const auto k = static_cast<size_t>(x.target - kFieldBase);
       for (size_t i = 0; i < f.cap.pairs.size(); ++i)
-        if (const auto v = fieldValue(f.cap, i, fi)) e.series[i] = static_cast<double>(*v);
+        if (const auto v = f.fields[i][k]) e.series[i] = static_cast<double>(*v);
       if (x.kind == kStatistic) statisticEvidence(f, x, t);
     }
   }
@@ -212,7 +212,7 @@ void densityEvidence(const Finder& f, Found& x, const Tally& t) {
 // An item's value in a pair when it has one value there: a field, or an
 // array that is constant.
 std::optional<int64_t> constantAt(const Finder& f, int pair, int id) {
-  if (id >= kFieldBase) return fieldValue(f.cap, static_cast<size_t>(pair), f.cat.fields[static_cast<size_t>(id - kFieldBase)]);
+  if (id >= kFieldBase) return f.fields[static_cast<size_t>(pair)][static_cast<size_t>(id - kFieldBase)];
   const size_t a = arrayIndexOf(f.cat, id);
   if (a >= f.cat.arrays.size()) return std::nullopt;
   std::optional<Values> scratch;

@@ -19,13 +19,22 @@ namespace {
 
 using namespace rel;
 
+// Every field's value in every pair: one number per field and pair, the
+// record files read once.
+std::vector<std::vector<std::optional<int64_t>>> allFieldValues(const Capture& cap, const Catalogue& cat) {
+  std::vector<std::vector<std::optional<int64_t>>> out;
+  out.reserve(cap.pairs.size());
+  for (size_t i = 0; i < cap.pairs.size(); ++i) out.push_back(pairFieldValues(cap, cat, i));
+  return out;
+}
+
 // Fields that take two values over the run.
-std::vector<bool> changingFields(const Capture& cap, const Catalogue& cat) {
-  std::vector<bool> changing(cat.fields.size(), false);
-  for (size_t k = 0; k < cat.fields.size(); ++k) {
+std::vector<bool> changingFields(const Finder& f) {
+  std::vector<bool> changing(f.cat.fields.size(), false);
+  for (size_t k = 0; k < f.cat.fields.size(); ++k) {
     std::optional<int64_t> first;
-    for (size_t i = 0; i < cap.pairs.size() && !changing[k]; ++i)
-      if (const auto v = fieldValue(cap, i, cat.fields[k])) {
+    for (size_t i = 0; i < f.fields.size() && !changing[k]; ++i)
+      if (const auto v = f.fields[i][k]) {
         if (first && *first != *v) changing[k] = true;
         if (!first) first = v;
       }
@@ -51,7 +60,7 @@ void perPairPass(Finder& f, size_t budget) {
   if (keep) f.kept.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     PairData* before = keep ? (i > 0 ? &f.kept.back() : nullptr) : (prev.loaded ? &prev : nullptr);
-    PairData cur = loadPair(f.cap, f.cat, i, false, before);
+    PairData cur = loadPair(f, i, false, before);
     pairKinds(f, cur, before);
     if (keep)
       f.kept.push_back(std::move(cur));
@@ -138,10 +147,11 @@ std::vector<Relation> findRelations(const Capture& cap, const FinderOptions& opt
 RelationFindings findRelationFindings(const Capture& cap, const FinderOptions& options) {
   const size_t n = cap.pairs.size();
   if (n < static_cast<size_t>(kMinTestable)) return {};
-  Finder f{cap, makeCatalogue(), {}, {}, {}, {}, {}, {}, {}};
+  Finder f{cap, makeCatalogue(), {}, {}, {}, {}, {}, {}, {}, {}};
   f.map = displayToSensor(cap.geo.dispW, cap.geo.dispH, cap.geo.sensW, cap.geo.sensH);
   f.phase = pairPhases(n, cap.ffcOn, cap.ffcOff);
-  f.changing = changingFields(cap, f.cat);
+  f.fields = allFieldValues(cap, f.cat);
+  f.changing = changingFields(f);
   perPairPass(f, options.decodedBudget);
   temporalKinds(f);
   Integrity integrity = findMixedPairs(f);

@@ -21,17 +21,35 @@ Bytes usableFile(const Capture& cap, size_t pairIndex, const capfmt::FileKind& k
   return bytes->size() == want ? bytes : nullptr;
 }
 
-std::optional<int64_t> fieldValue(const Capture& cap, size_t pairIndex, const FieldItem& f) {
-  const DumpFile* file = findFile(cap.pairs[pairIndex], f.kind->ext);
-  if (!file || findIssue(cap, static_cast<int>(pairIndex), f.kind->ext)) return std::nullopt;
+namespace {
+
+// The field's value in a record file's bytes, or none when they end before it.
+std::optional<int64_t> fieldIn(const std::vector<uint8_t>& b, const FieldItem& f) {
   const size_t w = capfmt::elemBytes(f.field->type);
-  if (file->size < f.field->offset + w) return std::nullopt;
-  const Bytes held = fileBytes(*file);
-  const auto& b = *held;
   if (b.size() < f.field->offset + w) return std::nullopt;
   Values v;
   if (!decodeValues(b.data() + f.field->offset, w, f.field->type, v)) return std::nullopt;
   return v.v[0];
+}
+
+}  // namespace
+
+std::vector<std::optional<int64_t>> pairFieldValues(const Capture& cap, const Catalogue& cat, size_t pairIndex) {
+  std::vector<std::optional<int64_t>> out(cat.fields.size());
+  const capfmt::FileKind* readKind = nullptr;
+  Bytes read;  // the last record file read: a record's fields are listed together
+  for (size_t k = 0; k < cat.fields.size(); ++k) {
+    const FieldItem& f = cat.fields[k];
+    const DumpFile* file = findFile(cap.pairs[pairIndex], f.kind->ext);
+    if (!file || findIssue(cap, static_cast<int>(pairIndex), f.kind->ext)) continue;
+    if (file->size < f.field->offset + capfmt::elemBytes(f.field->type)) continue;
+    if (readKind != f.kind) {
+      read = fileBytes(*file);
+      readKind = f.kind;
+    }
+    out[k] = fieldIn(*read, f);
+  }
+  return out;
 }
 
 namespace {
@@ -45,7 +63,9 @@ void loadArray(PairData& d, const Capture& cap, const Catalogue& cat, size_t ind
     d.colour[a] = bytes;
     return;
   }
-  if (before && before->arrays[a] && index > 0) {
+  // Comparing with the previous pair's file costs nothing when it is held;
+  // read again it would cost more than decoding.
+  if (cap.held && before && before->arrays[a] && index > 0) {
     const Bytes old = usableFile(cap, index - 1, *cat.arrays[a].kind);
     if (old && *old == *bytes) {
       d.arrays[a] = before->arrays[a];
@@ -72,7 +92,9 @@ void markCopies(PairData& d) {
 
 }  // namespace
 
-PairData loadPair(const Capture& cap, const Catalogue& cat, size_t index, bool sensorOnly, const PairData* before) {
+PairData loadPair(const Finder& f, size_t index, bool sensorOnly, const PairData* before) {
+  const Capture& cap = f.cap;
+  const Catalogue& cat = f.cat;
   PairData d;
   d.index = static_cast<int>(index);
   d.loaded = true;
@@ -82,7 +104,7 @@ PairData loadPair(const Capture& cap, const Catalogue& cat, size_t index, bool s
   d.stats.resize(cat.arrays.size());
   for (size_t a = 0; a < cat.arrays.size(); ++a)
     if (!sensorOnly || cat.arrays[a].role == Role::Sensor) loadArray(d, cap, cat, index, a, before);
-  for (const FieldItem& f : cat.fields) d.fields.push_back(fieldValue(cap, index, f));
+  d.fields = f.fields[index];
   markCopies(d);
   return d;
 }
@@ -102,7 +124,7 @@ const Stats& statsOf(PairData& d, size_t a, int64_t fieldValue) {
 const PairData& pairAt(PairSlots& s, size_t i) {
   if (!s.f.kept.empty()) return s.f.kept[i];
   PairData& d = s.slot[i % 2];
-  if (!d.loaded || d.index != static_cast<int>(i)) d = loadPair(s.f.cap, s.f.cat, i, true);
+  if (!d.loaded || d.index != static_cast<int>(i)) d = loadPair(s.f, i, true);
   return d;
 }
 

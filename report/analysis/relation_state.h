@@ -22,7 +22,9 @@ namespace irreport::rel {
 
 // The file's bytes when it is there, was not flagged, and has its full size.
 Bytes usableFile(const Capture& cap, size_t pairIndex, const capfmt::FileKind& kind);
-std::optional<int64_t> fieldValue(const Capture& cap, size_t pairIndex, const FieldItem& f);
+// The value of every catalogue field in one pair (none where its file is
+// missing, flagged or too short), each record file read once.
+std::vector<std::optional<int64_t>> pairFieldValues(const Capture& cap, const Catalogue& cat, size_t pairIndex);
 
 struct PairData {
   int index = -1;
@@ -35,10 +37,6 @@ struct PairData {
   std::vector<size_t> uid;  // the first array with the same values (itself when none)
 };
 
-// Decodes pair `index` (only the sensor arrays when `sensorOnly`); arrays
-// whose bytes are those of `before` (the previous pair) share its values.
-PairData loadPair(const Capture& cap, const Catalogue& cat, size_t index, bool sensorOnly = false,
-                  const PairData* before = nullptr);
 const DistinctCounts& distinctOf(PairData& d, size_t a);
 // The array's statistics; the percentiles only once a field value falls
 // inside the array's range.
@@ -105,6 +103,7 @@ struct Finder {
   std::map<Key, Tally> tallies;
   std::vector<int> phase;      // per pair
   std::vector<bool> changing;  // per field: takes two values over the run
+  std::vector<std::vector<std::optional<int64_t>>> fields;  // per pair: each catalogue field's value
   LutScratch scratch;
   std::vector<PairData> kept;  // every pair decoded once, when that fits the budget
   // The last outcome of each array-pair test, replayed for a pair whose two
@@ -116,6 +115,11 @@ struct Finder {
   };
   std::map<Key, Last> last;
 };
+
+// Decodes pair `index` (only the sensor arrays when `sensorOnly`), its
+// fields from f.fields; arrays whose bytes are those of `before` (the
+// previous pair) share its values when the capture is held in memory.
+PairData loadPair(const Finder& f, size_t index, bool sensorOnly = false, const PairData* before = nullptr);
 
 void record(Tally& t, const Outcome& o, int pair, Observation seen = {});
 // At least kMinTestable testable pairs, and holding in the share `s` of them.

@@ -93,13 +93,11 @@ std::optional<std::vector<PairFiles>> readCaptureDir(const std::filesystem::path
     pair.index = l.index;
     InputRead r = l.status;
     DumpFile file;
-    file.path = l.path;
     file.size = r.size;
     if (r.status == ReadStatus::Ok && hold) {
       std::vector<uint8_t> bytes;
       r = readInputFile(l.path, readLimit(l.ext), bytes);
       file = heldFile(std::move(bytes));
-      file.path = l.path;
     }
     if (r.status != ReadStatus::Ok) {
       pair.unread.emplace(l.ext, unreadReason(l.ext, r));
@@ -107,6 +105,7 @@ std::optional<std::vector<PairFiles>> readCaptureDir(const std::filesystem::path
     }
     std::error_code timeEc;
     file.mtime = std::filesystem::last_write_time(l.path, timeEc);
+    file.path = std::move(l.path);  // one copy of each path, not the listing's as well
     pair.files.emplace(l.ext, std::move(file));
   }
   if (byIndex.empty()) {

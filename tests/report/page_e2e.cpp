@@ -139,9 +139,16 @@ TEST(ReportPage, CommandLineOnBadInput) {
   const Call calls[] = {
       {"empty output name", cap + " -o ''", 2},
       {"output named twice", cap + " -o a.html -o b.html", 2},
+      {"memory budget missing", cap + " --memory-budget", 2},
+      {"memory budget not a number", cap + " --memory-budget lots", 2},
+      {"memory budget negative", cap + " --memory-budget -1", 2},
+      {"memory budget with a unit", cap + " --memory-budget 64M", 2},
+      {"memory budget past 1 TiB", cap + " --memory-budget 1048577", 2},
+      {"memory budget given twice", cap + " --memory-budget 1 --memory-budget 2", 2},
       {"FIFO as the report", cap + " '" + (work / "fifo").string() + "' -o '" + (work / "p.html").string() + "'", 1},
       {"device as the report", cap + " /dev/zero -o '" + (work / "p.html").string() + "'", 1},
       {"report with CR-only line ends", cap + " '" + (work / "cr.txt").string() + "' -o '" + (work / "p.html").string() + "'", 1},
+      {"memory budget of nothing", cap + " --memory-budget 0 -o '" + (work / "p.html").string() + "'", 0},
       {"unreadable pair file", cap + " -o '" + (work / "p.html").string() + "'", 0},
   };
   for (const Call& c : calls) {

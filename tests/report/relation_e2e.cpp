@@ -164,6 +164,21 @@ TEST(RelationFinder, SimulatedCaptureGivesExactlyTheReadmeList) {
   const std::string out = (work / "out").string(), txt = (work / "report.txt").string();
   ASSERT_EQ(runShell("'" + report + "' --relations-only '" + out + "' '" + txt + "' > '" + (work / "rel.txt").string() + "'"), 0);
   const std::vector<Line> lines = parseLines(readText((work / "rel.txt").string()));
+  // Read file by file with no pair kept decoded, the capture gives the same
+  // relations, and the same page and files beside it.
+  ASSERT_EQ(runShell("'" + report + "' --relations-only '" + out + "' '" + txt + "' --memory-budget 0 > '" +
+                     (work / "rel0.txt").string() + "'"),
+            0);
+  EXPECT_EQ(readText((work / "rel0.txt").string()), readText((work / "rel.txt").string()));
+  for (const char* run : {"held", "low"}) {
+    fs::create_directories(work / run);
+    ASSERT_EQ(runShell("'" + report + "' '" + out + "' '" + txt + "' -o '" + (work / run / "page.html").string() + "'" +
+                       (std::string(run) == "low" ? " --memory-budget 0" : "") + " > /dev/null"),
+              0);
+  }
+  for (const char* file : {"page.html", "page.fields.json", "page.relations.json"})
+    EXPECT_TRUE(readText((work / "held" / file).string()) == readText((work / "low" / file).string()))
+        << file << " differs with --memory-budget 0";
 
   std::set<std::string> got;
   std::map<std::string, Line> byKey;

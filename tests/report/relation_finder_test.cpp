@@ -1,16 +1,25 @@
 // The relation finder over whole captures in memory: the 90% rule, three
 // testable pairs, files missing or of the wrong size, constant arrays,
 // temporal kinds only where the source moves, counters, the negative control
-// on random data, and the text and JSON forms.
+// on random data, the text and JSON forms; and the whole analysis of a
+// capture read from disk in bounded memory against the in-memory one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 
+#include "analysis/analysis.h"
 #include "analysis/relation_finder.h"
+#include "capture_dir.h"
+#include "output/field_classes_json.h"
 #include "relation_fixture.h"
 #include "output/relation_text.h"
+
+namespace fs = std::filesystem;
 
 using irreport::Relation;
 
@@ -247,6 +256,59 @@ std::string fully(const Relation& r) {
   return out;
 }
 
+// The analysis as one text: the writers' JSON, every relation with its
+// evidence, the change cells and the FFC summary's rows, numbers exact.
+std::string analysisText(const irreport::Analysis& a) {
+  std::ostringstream out;
+  out << std::hexfloat << irreport::relationsJson(a.relations) << irreport::fieldClassesJson(a.fields);
+  for (const auto* list : {&a.relations.relations, &a.relations.inPart})
+    for (const Relation& r : *list) out << fully(r) << "\n";
+  for (const irreport::TableChanges& t : a.changes) {
+    out << t.table << " " << t.everPresent << t.everChanges;
+    for (const irreport::ChangeCell& c : t.cells)
+      out << " " << static_cast<int>(c.state) << "," << c.diff.differing << "," << c.diff.span << ","
+          << c.diff.firstOffset << "," << c.size;
+    out << "\n";
+  }
+  for (int p : a.ffc.mixedPairs) out << "mixed " << p << "\n";
+  for (const irreport::FfcRow& r : a.ffc.rows) {
+    out << r.kind->ext << "." << r.field << " " << r.offset << " " << r.elements << " " << static_cast<int>(r.cls);
+    for (uint64_t c : r.counts) out << " " << c;
+    for (const irreport::PhaseValues& v : r.phases) out << " " << v.pairs << "," << v.min << "," << v.max << "," << v.mean;
+    for (const auto& st : r.steps) out << " " << (st ? *st : -0.0) << (st ? "" : "-");
+    out << " " << r.spread << " " << r.score << " " << r.plotOffset << "\n";
+  }
+  return out.str();
+}
+
+// The analysis of the capture in `dir` loaded with the loader's and the
+// finder's budgets; `held` says whether the files were held in memory.
+std::string analysisOf(const fs::path& dir, uint64_t holdBudget, size_t decodedBudget, bool& held) {
+  std::string error;
+  const auto cap = irreport::loadCapture(dir, nullptr, error, irreport::LoadOptions{holdBudget});
+  if (!cap) return "cannot load: " + error;
+  held = cap->held;
+  return analysisText(irreport::analyseCapture(*cap, irreport::FinderOptions{decodedBudget}));
+}
+
+// The first line where two texts differ, from each.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  std::istringstream ia(a), ib(b);
+  std::string la, lb;
+  while (true) {
+    const bool ga = static_cast<bool>(std::getline(ia, la)), gb = static_cast<bool>(std::getline(ib, lb));
+    if (!ga && !gb) return "none";
+    if (!ga || !gb || la != lb) return "in memory: " + (ga ? la : "(end)") + "\nbounded:   " + (gb ? lb : "(end)");
+  }
+}
+
+void damage(const fs::path& dir) {
+  fs::resize_file(dir / "pair_002.raw", fs::file_size(dir / "pair_002.raw") / 2);  // truncated
+  fs::remove(dir / "pair_004.gray");                                               // missing
+  std::ofstream(dir / "pair_006.win", std::ios::binary | std::ios::app) << std::string(40, '\x7f');  // another size
+  fs::resize_file(dir / "pair_007.hist", fs::file_size(dir / "pair_007.hist") + 3);  // not whole elements
+}
+
 }  // namespace
 
 TEST(RelationFinder, LowMemoryPathFindsTheSameAsKeepingEveryPair) {
@@ -260,6 +322,22 @@ TEST(RelationFinder, LowMemoryPathFindsTheSameAsKeepingEveryPair) {
     EXPECT_FALSE(kept.empty());
     EXPECT_EQ(kept, redecoded) << "seed " << seed << ", " << pairs << " pairs";
   }
+  // The whole analysis of a capture on disk: held in memory with every pair
+  // kept decoded, against read file by file with none kept; also on a copy
+  // with a truncated file, a missing one and ones of other sizes.
+  const fs::path work = fs::temp_directory_path() / ("irprobe_memory_paths_" + std::to_string(std::random_device{}()));
+  capdir::writeCaptureDir(relfx::pipelineCapture(5, 9, 160, 120), work / "whole");
+  fs::copy(work / "whole", work / "damaged");
+  damage(work / "damaged");
+  for (const char* name : {"whole", "damaged"}) {
+    bool held = false, streamed = true;
+    const std::string inMemory = analysisOf(work / name, UINT64_MAX, irreport::kDefaultDecodedBudget, held);
+    const std::string bounded = analysisOf(work / name, 0, 0, streamed);
+    EXPECT_TRUE(held && !streamed) << name;
+    EXPECT_NE(inMemory.find("\"kind\": \"lut\""), std::string::npos) << name << "\n" << inMemory;
+    EXPECT_TRUE(inMemory == bounded) << name << ": first difference\n" << firstDifference(inMemory, bounded);
+  }
+  fs::remove_all(work);
 }
 
 TEST(RelationFinder, NegativeControlRandomCapturesGiveNothing) {
