@@ -16,6 +16,19 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w >/dev/null 2>&1 || true
 fi
 if [ -n "${IRPROBE_WINE_LIBDIR:-}" ]; then
-  export WINEPATH="$(winepath -w "$IRPROBE_WINE_LIBDIR" 2>/dev/null)"
+  # winepath starts wine itself and, on a loaded machine, now and then
+  # answers nothing (a wineserver going down as another run ends): try again
+  # rather than run the program without its library folder.
+  WINEPATH=""
+  for attempt in 1 2 3 4 5; do
+    WINEPATH="$(winepath -w "$IRPROBE_WINE_LIBDIR" 2>/dev/null || true)"
+    [ -n "$WINEPATH" ] && break
+    sleep "$attempt"
+  done
+  if [ -z "$WINEPATH" ]; then
+    echo "wine-run.sh: winepath gave no Windows path for $IRPROBE_WINE_LIBDIR" >&2
+    exit 125
+  fi
+  export WINEPATH
 fi
 exec wine "$@"
