@@ -1,5 +1,5 @@
 """The package's rules against the shared case tables in tests/cases/ (the C++ tests read the same files):
-the console line matcher, the FFC schedule and the phase of a pair, the expected file sizes."""
+the console line matcher, the FFC schedule and the phase of a pair, the expected file sizes, the pair file names."""
 import json
 import math
 from pathlib import Path
@@ -72,3 +72,15 @@ def test_nsegs_sizes(c):
 
 def test_largest_files():
     assert {ext: formats.max_file_bytes(formats.KINDS[ext]) for ext in SIZES["max_bytes"]} == SIZES["max_bytes"]
+
+
+PAIR_NAMES = _load("pair_names.json")
+
+
+@pytest.mark.parametrize("index,name", PAIR_NAMES["names"], ids=lambda v: str(v))
+def test_pair_names_follow_the_shared_table(tmp_path, index, name):
+    from irprobe import capture
+    assert PAIR_NAMES["pattern"] == formats.PAIR_NAME
+    assert capture._name(index, "raw") == name + ".raw"
+    (tmp_path / (name + ".raw")).write_bytes(b"")
+    assert list(capture._scan_dir(tmp_path)) == [index]
